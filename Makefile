@@ -1,0 +1,25 @@
+# The two set-up commands: `make run` builds and starts the program, `make test`
+# builds it and runs every test. Both install what is missing first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: setup build run test bench clean
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --build $(BUILD)
+
+run: build
+	$(BUILD)/varnel
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure --parallel $(JOBS)
+
+bench: build
+	VARNEL_E2E_BINARY=$(abspath $(BUILD))/tests/varnel-e2e scripts/with-display.sh node ui/e2e/desktop/bench.mjs
+
+clean:
+	rm -rf $(BUILD)

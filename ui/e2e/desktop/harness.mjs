@@ -1,0 +1,79 @@
+// Starts the real program under WebKitWebDriver and hands back a selenium driver.
+// Each program gets fresh XDG folders, so tests never share stored data.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { Builder } from "selenium-webdriver";
+
+const BINARY = process.env.VARNEL_E2E_BINARY;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1", () => {
+        socket.end();
+        resolve(true);
+      });
+      socket.once("error", () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+/** Starts the program; `args` are extra program arguments, `env` extra environment. */
+export async function startProgram({ args = [], env = {} } = {}) {
+  if (!BINARY) throw new Error("VARNEL_E2E_BINARY names the test build of the program");
+  const home = mkdtempSync(path.join(os.tmpdir(), "varnel-e2e-"));
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: path.join(home, "data"),
+      XDG_CACHE_HOME: path.join(home, "cache"),
+      XDG_CONFIG_HOME: path.join(home, "config"),
+      ...env,
+    },
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  await waitForPort(port, 10_000);
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities({
+      browserName: "Varnel",
+      "webkitgtk:browserOptions": { binary: BINARY, args: ["--automation", ...args] },
+    })
+    .build();
+  await driver.manage().setTimeouts({ script: 60_000 });
+  return {
+    driver,
+    home,
+    /** Runs an async function body in the page; `done(value)` answers. */
+    async inPage(body, ...args) {
+      return driver.executeAsyncScript(body, ...args);
+    },
+    async stop() {
+      try {
+        await driver.quit();
+      } finally {
+        driverProcess.kill();
+        rmSync(home, { recursive: true, force: true });
+      }
+    },
+  };
+}
