@@ -29,6 +29,14 @@ int main(int argc, char** argv) {
          for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
          return Answer::raw(std::move(bytes));
        }},
+      // Hides or shows the window "main", as the tray does.
+      {"test_window", Runs::MainThread,
+       [](AppHandle& app, const Invoke& invoke) {
+         Args args(invoke.name, invoke.payload);
+         VARNEL_TRY(visible, args.boolean("visible"));
+         visible ? app.reveal_main_window() : app.hide_main_window();
+         return Answer::null();
+       }},
       {"test_reject", Runs::MainThread,
        [](AppHandle&, const Invoke& invoke) {
          Args args(invoke.name, invoke.payload);

@@ -36,10 +36,18 @@ async function waitForPort(port, timeoutMs) {
   throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
-/** Starts the program; `args` are extra program arguments, `env` extra environment. */
-export async function startProgram({ args = [], env = {} } = {}) {
+/** A fresh folder for a program's XDG data; pass it to several starts to keep data between them. */
+export function makeHome() {
+  return mkdtempSync(path.join(os.tmpdir(), "varnel-e2e-"));
+}
+
+/**
+ * Starts the program; `args` are extra program arguments, `env` extra environment,
+ * `home` a folder from makeHome() to reuse (it is then kept when the program stops).
+ */
+export async function startProgram({ args = [], env = {}, home: sharedHome } = {}) {
   if (!BINARY) throw new Error("VARNEL_E2E_BINARY names the test build of the program");
-  const home = mkdtempSync(path.join(os.tmpdir(), "varnel-e2e-"));
+  const home = sharedHome ?? makeHome();
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: {
@@ -47,6 +55,7 @@ export async function startProgram({ args = [], env = {} } = {}) {
       XDG_DATA_HOME: path.join(home, "data"),
       XDG_CACHE_HOME: path.join(home, "cache"),
       XDG_CONFIG_HOME: path.join(home, "config"),
+      MESA_SHADER_CACHE_DISABLE: "true",
       ...env,
     },
     stdio: ["ignore", "ignore", "inherit"],
@@ -71,8 +80,10 @@ export async function startProgram({ args = [], env = {} } = {}) {
       try {
         await driver.quit();
       } finally {
+        const exited = new Promise((resolve) => driverProcess.once("exit", resolve));
         driverProcess.kill();
-        rmSync(home, { recursive: true, force: true });
+        await exited;
+        if (!sharedHome) rmSync(home, { recursive: true, force: true });
       }
     },
   };
