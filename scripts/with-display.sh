@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a command under a private X display and a private session bus, as the
-# desktop tests need (the program is single-instance per session bus).
+# Runs a command under a private X display as the
+# desktop tests need (each program gets its own session bus from the harness).
 set -euo pipefail
-exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$@"
+exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"

@@ -1,6 +1,6 @@
 // Starts the real program under WebKitWebDriver and hands back a selenium driver.
 // Each program gets fresh XDG folders, so tests never share stored data.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -36,6 +36,18 @@ async function waitForPort(port, timeoutMs) {
   throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
+// Waits until the program in the driver's process group has ended on its own, so it
+// can write what it keeps (website data) before the group is stopped.
+async function waitForProgramExit(groupId, timeoutMs) {
+  const name = path.basename(BINARY).slice(0, 15);
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const found = spawnSync("pgrep", ["-g", String(groupId), "-x", name]).status === 0;
+    if (!found) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 /** A fresh folder for a program's XDG data; pass it to several starts to keep data between them. */
 export function makeHome() {
   return mkdtempSync(path.join(os.tmpdir(), "varnel-e2e-"));
@@ -49,7 +61,9 @@ export async function startProgram({ args = [], env = {}, home: sharedHome } = {
   if (!BINARY) throw new Error("VARNEL_E2E_BINARY names the test build of the program");
   const home = sharedHome ?? makeHome();
   const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+  // A session bus of its own per program: the program is single-instance per bus,
+  // so programs started side by side would otherwise hand over to each other.
+  const driverProcess = spawn("dbus-run-session", ["--", "WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"], {
     env: {
       ...process.env,
       XDG_DATA_HOME: path.join(home, "data"),
@@ -59,6 +73,7 @@ export async function startProgram({ args = [], env = {}, home: sharedHome } = {
       ...env,
     },
     stdio: ["ignore", "ignore", "inherit"],
+    detached: true, // its own process group, so stop() ends the bus and the driver together
   });
   await waitForPort(port, 10_000);
   const driver = await new Builder()
@@ -79,10 +94,13 @@ export async function startProgram({ args = [], env = {}, home: sharedHome } = {
     async stop() {
       try {
         await driver.quit();
+        await waitForProgramExit(driverProcess.pid, 10_000);
       } finally {
-        const exited = new Promise((resolve) => driverProcess.once("exit", resolve));
-        driverProcess.kill();
-        await exited;
+        if (driverProcess.exitCode === null && driverProcess.signalCode === null) {
+          const exited = new Promise((resolve) => driverProcess.once("exit", resolve));
+          process.kill(-driverProcess.pid, "SIGTERM");
+          await exited;
+        }
         if (!sharedHome) rmSync(home, { recursive: true, force: true });
       }
     },
