@@ -122,8 +122,9 @@ function customPath(shape: Shape): readonly PathOp[] | null {
  * Slot-local: the box's top-left corner is (0, 0).
  */
 export function shapePath(shape: Shape, w: number, h: number, offset = 0): PathOp[] {
-  const left = -offset;
-  const top = -offset;
+  // 0 - offset rather than -offset: no -0 in the coordinates of an unchanged box.
+  const left = 0 - offset;
+  const top = left;
   const W = Math.max(0.01, w + 2 * offset);
   const H = Math.max(0.01, h + 2 * offset);
   switch (shape.kind) {
