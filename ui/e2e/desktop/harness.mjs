@@ -207,10 +207,10 @@ export async function startProgram({ args = [], env = {}, home: sharedHome, desk
     desktopCalls() {
       return readJsonLines(servicesLog).filter((line) => !line.ready);
     },
-    /** Runs gdbus on the program's session bus; answers its standard output. */
-    async gdbus(args) {
-      const result = await runToEnd("gdbus", args, { env: sessionEnv });
-      if (result.code !== 0) throw new Error(`gdbus ${args.join(" ")}: ${result.stderr}`);
+    /** Runs a gdbus subcommand ("call", …) on the program's session bus; answers its standard output. */
+    async gdbus([subcommand, ...args]) {
+      const result = await runToEnd("gdbus", [subcommand, "--session", ...args], { env: sessionEnv });
+      if (result.code !== 0) throw new Error(`gdbus ${subcommand} ${args.join(" ")}: ${result.stderr}`);
       return result.stdout;
     },
     async stop() {
