@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/invoke.h"
+#include "lib/tray_menu.h"
 #include "state/app_state.h"
 
 namespace varnel {
@@ -29,6 +30,11 @@ class AppHandle {
   // Window "main": un-minimise, show and focus it; each step's failure is ignored.
   virtual void reveal_main_window() = 0;
   virtual void hide_main_window() = 0;
+
+  // Puts the icon and its menu into the notification area; chosen items and icon
+  // clicks arrive at on_tray_menu_event and on_tray_icon_event. Fails when no tray
+  // icon can be made.
+  virtual Result<bool> build_tray_icon(const TrayIconSpec& spec) = 0;
 
   // Starts the one-second clock (start_tick_thread) for the life of the process.
   virtual void start_tick() = 0;

@@ -1,12 +1,23 @@
 // The program as the desktop tests drive it: the real shell plus a few commands
 // that exist only here, to check the bridge itself.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
 #include "lib/args.h"
 #include "lib/dispatch.h"
 #include "lib/run.h"
+#include "shell/gtk/tray.h"
 
 using namespace varnel;
 
 int main(int argc, char** argv) {
+  // A desktop whose notification area takes no icon: start-up must end.
+  if (const char* reason = std::getenv("VARNEL_E2E_TRAY_FAILS")) {
+    replace_tray_factory([reason = std::string(reason)](const TrayIconSpec&, GdkPixbuf*, TrayHandlers) {
+      return Result<std::unique_ptr<Tray>>::failure(reason);
+    });
+  }
   install_extra_commands({
       // Answers the raw body unchanged, or the JSON arguments as they arrived.
       {"test_echo", Runs::Background,
@@ -35,6 +46,15 @@ int main(int argc, char** argv) {
          Args args(invoke.name, invoke.payload);
          VARNEL_TRY(visible, args.boolean("visible"));
          visible ? app.reveal_main_window() : app.hide_main_window();
+         return Answer::null();
+       }},
+      // Asks the window "main" to close, as its title bar's close button does.
+      {"test_close_window", Runs::MainThread,
+       [](AppHandle&, const Invoke&) {
+         GtkApplication* app = GTK_APPLICATION(g_application_get_default());
+         GList* windows = g_list_copy(gtk_application_get_windows(app));
+         for (GList* it = windows; it; it = it->next) gtk_window_close(GTK_WINDOW(it->data));
+         g_list_free(windows);
          return Answer::null();
        }},
       {"test_reject", Runs::MainThread,

@@ -1,6 +1,7 @@
 // An AppHandle without a shell: blocking jobs run at once, events are recorded.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,12 +23,19 @@ class FakeApp : public AppHandle {
   void reveal_main_window() override { ++reveals; }
   void hide_main_window() override { ++hides; }
   void start_tick() override { ++ticks_started; }
+  Result<bool> build_tray_icon(const TrayIconSpec& spec) override {
+    if (!tray_failure.empty()) return Result<bool>::failure(tray_failure);
+    tray = spec;
+    return true;
+  }
 
   std::vector<std::pair<std::string, Json>> events;
   int exit_code = -1;
   int reveals = 0;
   int hides = 0;
   int ticks_started = 0;
+  std::optional<TrayIconSpec> tray;  // as built by the setup step
+  std::string tray_failure;          // set to make building the tray fail
 
  private:
   AppState state_;

@@ -5,6 +5,7 @@
 #include "lib/setup.h"
 #include "lib/version.h"
 #include "platform/resources.h"
+#include "shell/gtk/notifications.h"
 #include "shell/gtk/schemes.h"
 
 namespace varnel {
@@ -91,11 +92,14 @@ int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_li
   }
   self->started_ = true;
   self->create_main_window();
+  self->in_setup_ = true;
   auto setup = setup_app(*self, args);
+  self->in_setup_ = false;
   if (!setup) {
     g_printerr("error while starting Varnel: %s\n", setup.error().c_str());
     std::exit(101);
   }
+  if (self->context_.window.visible && !self->hidden_by_setup_) gtk_widget_show(self->window_);
   return 0;
 }
 
@@ -143,6 +147,7 @@ void GtkShell::create_main_window() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  enable_page_notifications(G_APPLICATION(app_), web_context_, view_, "app://localhost/");
 
   window_ = gtk_application_window_new(app_);
   gtk_widget_set_name(window_, config.label.c_str());
@@ -161,15 +166,15 @@ void GtkShell::create_main_window() {
   }
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));  // the window itself is shown after the setup step
 
   webkit_web_view_load_uri(view_, kStartUrl);
-  if (config.visible) gtk_widget_show_all(window_);
 }
 
 gboolean GtkShell::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkShell*>(data);
   // TRUE stops the close: the window was hidden into the tray instead.
-  return on_close_requested(*self) ? TRUE : FALSE;
+  return on_window_event(*self, WindowEvent::CloseRequested) ? TRUE : FALSE;
 }
 
 void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -245,9 +250,27 @@ void GtkShell::reveal_main_window() {
 }
 
 void GtkShell::hide_main_window() {
+  if (in_setup_) hidden_by_setup_ = true;
   if (window_) gtk_widget_hide(window_);
 }
 
 void GtkShell::start_tick() { start_tick_thread(*this); }
+
+Result<bool> GtkShell::build_tray_icon(const TrayIconSpec& spec) {
+  GdkPixbuf* icon = context_.default_window_icon ? pixbuf_from_rgba(*context_.default_window_icon) : nullptr;
+  TrayHandlers handlers{
+      .menu_item_chosen = [this](const std::string& id) { on_tray_menu_event(*this, id); },
+      .icon_event = [this](TrayIconEvent event) { on_tray_icon_event(*this, event); },
+  };
+  auto tray = create_tray(spec, icon, std::move(handlers));
+  if (icon) g_object_unref(icon);
+  if (!tray) return Result<bool>::failure(tray.error());
+  tray_ = std::move(*tray);
+  return true;
+}
+
+GDBusConnection* GtkShell::session_bus() const {
+  return app_ ? g_application_get_dbus_connection(G_APPLICATION(app_)) : nullptr;
+}
 
 }  // namespace varnel

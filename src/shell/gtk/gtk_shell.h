@@ -14,6 +14,7 @@
 #include "lib/app_handle.h"
 #include "lib/blocking_pool.h"
 #include "lib/event_hub.h"
+#include "shell/gtk/tray.h"
 
 namespace varnel {
 
@@ -38,11 +39,16 @@ class GtkShell final : public AppHandle {
   void reveal_main_window() override;
   void hide_main_window() override;
   void start_tick() override;
+  Result<bool> build_tray_icon(const TrayIconSpec& spec) override;
 
   // Used by the scheme handlers (main thread).
   const AppContext& context() const { return context_; }
   EventHub& events() { return events_; }
   WebKitWebView* view() const { return view_; }
+  GtkApplication* application() const { return app_; }
+  GtkWindow* main_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+  // The application's own connection to the session bus; null without one.
+  GDBusConnection* session_bus() const;
 
  private:
   static int on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer self);
@@ -64,11 +70,16 @@ class GtkShell final : public AppHandle {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
+  std::unique_ptr<Tray> tray_;
   EventHub events_;
   BlockingPool pool_;
   std::atomic<bool> leaving_{false};
   int exit_code_ = 0;
   bool started_ = false;
+  // The window is first shown after the setup step, unless that step hid it
+  // ("--background"): it never flashes up at a start in the tray.
+  bool in_setup_ = false;
+  bool hidden_by_setup_ = false;
 };
 
 }  // namespace varnel
