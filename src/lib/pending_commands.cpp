@@ -4,7 +4,6 @@
 #include "files/file_commands.h"
 #include "files/store_commands.h"
 #include "net/http_command.h"
-#include "photos/heic_command.h"
 #include "printing/print_commands.h"
 #include "watch/watch_commands.h"
 
@@ -40,8 +39,6 @@ Answer http_request(const Headers&, const Payload&) { return not_built("http_req
 Answer printers_list() { return not_built("printers_list"); }
 Answer print_images(const std::vector<std::string>&, double, const Json&) { return not_built("print_images"); }
 Answer print_pdf(const std::string&, const Json&) { return not_built("print_pdf"); }
-
-Answer heic_to_jpeg(const std::string&) { return not_built("heic_to_jpeg"); }
 
 Answer watch_start(AppHandle&, const WatchRequest&) { return not_built("watch_start"); }
 Answer watch_stop(AppHandle&, const std::string&) { return not_built("watch_stop"); }
