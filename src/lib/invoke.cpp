@@ -129,23 +129,25 @@ Result<Bytes> expect_binary_payload(const Payload& payload) {
   return Result<Bytes>::failure("Expected a binary payload");
 }
 
+Result<std::vector<std::pair<std::string, std::string>>> header_pairs_from_json(const Json& parsed) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  if (!parsed.is_array()) return Result<Pairs>::failure("invalid type: expected a sequence of [name, value] pairs");
+  Pairs pairs;
+  pairs.reserve(parsed.size());
+  for (const auto& item : parsed) {
+    if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string()) {
+      return Result<Pairs>::failure("invalid type: expected a pair of two strings, got " +
+                                    item.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    pairs.emplace_back(item[0].get<std::string>(), item[1].get<std::string>());
+  }
+  return pairs;
+}
+
 Result<std::vector<std::pair<std::string, std::string>>> read_header_pairs(std::string_view text) {
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   try {
-    Json parsed = Json::parse(text);
-    if (!parsed.is_array()) {
-      return Result<Pairs>::failure("invalid type: expected a sequence of [name, value] pairs");
-    }
-    Pairs pairs;
-    pairs.reserve(parsed.size());
-    for (const auto& item : parsed) {
-      if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string()) {
-        return Result<Pairs>::failure("invalid type: expected a pair of two strings, got " +
-                                      item.dump(-1, ' ', false, Json::error_handler_t::replace));
-      }
-      pairs.emplace_back(item[0].get<std::string>(), item[1].get<std::string>());
-    }
-    return pairs;
+    return header_pairs_from_json(Json::parse(text));
   } catch (const std::exception& e) {
     return Result<Pairs>::failure(json_reader_message(e));
   }

@@ -121,6 +121,8 @@ Result<Bytes> expect_binary_payload(const Payload& payload);
 
 // A JSON array of two-string arrays as (name, value) pairs, in order.
 Result<std::vector<std::pair<std::string, std::string>>> read_header_pairs(std::string_view text);
+// The same, of a JSON value already parsed.
+Result<std::vector<std::pair<std::string, std::string>>> header_pairs_from_json(const Json& parsed);
 
 void reject_invoke(const Resolver& resolver, std::string text);
 Answer respond_string_list(const std::vector<std::string>& items);
