@@ -1,8 +1,53 @@
 #include "files/atomic_write.h"
 
+#include <map>
+#include <mutex>
+
 #include "files/path_text.h"
 
 namespace varnel {
+namespace {
+
+// Writes of one path share its temporary sibling, so overlapping writes (fs_write on
+// the pool, fs_write_text on the main thread) would truncate and rename each other's
+// file: they take turns. Writes of different paths still run side by side.
+class PathTurn {
+ public:
+  explicit PathTurn(const std::string& path) : path_(path) {
+    {
+      std::lock_guard guard(table_lock());
+      entry_ = &table()[path_];
+      ++entry_->users;
+    }
+    entry_->turn.lock();
+  }
+  ~PathTurn() {
+    entry_->turn.unlock();
+    std::lock_guard guard(table_lock());
+    if (--entry_->users == 0) table().erase(path_);
+  }
+  PathTurn(const PathTurn&) = delete;
+  PathTurn& operator=(const PathTurn&) = delete;
+
+ private:
+  struct Entry {
+    std::mutex turn;
+    int users = 0;
+  };
+  static std::mutex& table_lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::map<std::string, Entry>& table() {
+    static std::map<std::string, Entry> entries;
+    return entries;
+  }
+
+  std::string path_;
+  Entry* entry_ = nullptr;
+};
+
+}  // namespace
 
 std::string atomic_temp_path(const std::string& target) {
   // A name with an extension gets ".tmp"; one without gets "." and ".tmp".
@@ -16,6 +61,7 @@ FsStatus write_file_atomic(const std::string& path, const Bytes& bytes, FileAcce
     if (!made) return made;
   }
   std::string temp = atomic_temp_path(path);
+  PathTurn turn(temp);
   bool private_file = access == FileAccess::Private;
   auto written = write_and_flush(temp, bytes, private_file ? 0600 : 0666, private_file);
   if (!written) return written;

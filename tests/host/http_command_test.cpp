@@ -8,6 +8,7 @@
 
 #include "fake_app.h"
 #include "http_test_server.h"
+#include "temp_home.h"
 
 namespace varnel {
 namespace {
@@ -270,6 +271,20 @@ TEST(HttpRequestChecks, TimeOutAndCapDefaultsAndClamps) {
     EXPECT_EQ(meta->timeout_ms, c.timeout_ms) << c.extra;
     EXPECT_EQ(meta->max_bytes, c.max_bytes) << c.extra;
   }
+}
+
+TEST(HttpRequestChecks, ACertificateOutsideThePublicRootsIsRefused) {
+  testing::TempHome home;
+  std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                        "-addext subjectAltName=IP:127.0.0.1 -keyout " + home.path("key.pem") + " -out " +
+                        home.path("cert.pem") + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  HttpTestServer server(testing::read_text(home.path("key.pem")), testing::read_text(home.path("cert.pem")));
+  FakeApp app;
+  Json meta = {{"url", server.url("/echo")}, {"method", "GET"}};
+  std::string error = call(app, "http_request", Bytes{}, {{"x-meta", percent_encode(meta.dump())}}).error;
+  EXPECT_EQ(error.rfind("Network error: ", 0), 0u) << error;
+  EXPECT_NE(error.find("certificate"), std::string::npos) << error;
 }
 
 TEST(HttpRequestChecks, TransportFailuresAreNetworkErrors) {

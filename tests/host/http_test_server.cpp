@@ -107,14 +107,21 @@ void completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCod
 
 }  // namespace
 
-HttpTestServer::HttpTestServer() {
+HttpTestServer::HttpTestServer(const std::string& key_pem, const std::string& cert_pem)
+    : tls_(!key_pem.empty() && !cert_pem.empty()), key_pem_(key_pem), cert_pem_(cert_pem) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = 0;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  daemon_ = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION, 0, nullptr, nullptr,
-                             &handle, this, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_NOTIFY_COMPLETED,
-                             &completed, nullptr, MHD_OPTION_END);
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION;
+  if (tls_) {
+    daemon_ = MHD_start_daemon(flags | MHD_USE_TLS, 0, nullptr, nullptr, &handle, this, MHD_OPTION_SOCK_ADDR,
+                               &address, MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr, MHD_OPTION_HTTPS_MEM_KEY,
+                               key_pem_.c_str(), MHD_OPTION_HTTPS_MEM_CERT, cert_pem_.c_str(), MHD_OPTION_END);
+  } else {
+    daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &handle, this, MHD_OPTION_SOCK_ADDR, &address,
+                               MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr, MHD_OPTION_END);
+  }
   if (!daemon_) throw std::runtime_error("the test HTTP server did not start");
   port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
 }
@@ -129,7 +136,7 @@ HttpTestServer::~HttpTestServer() {
 }
 
 std::string HttpTestServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 std::string HttpTestServer::gzip_text() {

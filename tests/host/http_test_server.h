@@ -21,13 +21,14 @@ namespace varnel::testing {
 
 class HttpTestServer {
  public:
-  HttpTestServer();
+  // Plain HTTP; or HTTPS with this key and certificate (PEM) when both are given.
+  explicit HttpTestServer(const std::string& key_pem = "", const std::string& cert_pem = "");
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
   std::uint16_t port() const { return port_; }
-  std::string url(const std::string& path) const;
+  std::string url(const std::string& path) const;  // http:// or https:// as served
 
   // Body of /gzip before it is compressed.
   static std::string gzip_text();
@@ -38,6 +39,8 @@ class HttpTestServer {
  private:
   MHD_Daemon* daemon_ = nullptr;
   std::uint16_t port_ = 0;
+  bool tls_ = false;
+  std::string key_pem_, cert_pem_;  // kept alive for the server
   std::mutex lock_;
   std::condition_variable stopped_;
   bool stopping_ = false;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "fake_app.h"
 #include "files/atomic_write.h"
@@ -153,6 +154,35 @@ TEST(AtomicWrite, AWriterKilledAtAnyPointLeavesAWholeTarget) {
     Bytes expected = version(static_cast<int>(k));
     ASSERT_EQ(now, std::string(expected.begin(), expected.end())) << "round " << round << ": torn at " << now.size();
   }
+}
+
+TEST(AtomicWrite, OverlappingWritesOfOnePathAllSucceedAndNeverMixTheirBytes) {
+  TempHome home;
+  const std::string target = home.path("same.bin");
+  auto version = [](int k) { return Bytes(200000 + static_cast<std::size_t>(k) * 4099, static_cast<std::uint8_t>(k)); };
+  auto whole = [&](const std::string& seen) {
+    if (seen.empty()) return false;
+    Bytes expected = version(static_cast<std::uint8_t>(seen[0]));
+    return seen == std::string(expected.begin(), expected.end());
+  };
+  ASSERT_TRUE(write_file_atomic(target, version(0)));
+  std::atomic<int> failed_writes = 0, torn_reads = 0;
+  std::atomic<bool> writing = true;
+  std::thread reader([&] {
+    while (writing) torn_reads += !whole(read_text(target));
+  });
+  std::vector<std::thread> writers;
+  for (int w = 1; w <= 3; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 30; ++i) failed_writes += !write_file_atomic(target, version(w));
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  writing = false;
+  reader.join();
+  EXPECT_EQ(failed_writes, 0);
+  EXPECT_EQ(torn_reads, 0);
+  EXPECT_TRUE(whole(read_text(target)));
 }
 
 }  // namespace
