@@ -29,8 +29,8 @@ std::string unicode_lower(const std::string& text) {
 
   std::u16string lower(wide.size() + 16, u'\0');
   status = U_ZERO_ERROR;
-  int32_t lower_length = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), wide_length, "",
-                                      &status);
+  int32_t lower_length =
+      u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), wide.data(), wide_length, "", &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     lower.assign(static_cast<std::size_t>(lower_length), u'\0');
     status = U_ZERO_ERROR;
@@ -167,9 +167,8 @@ Answer fs_remove_own(const std::string& path) {
     auto canonical_root = canonical_path(root);
     if (!canonical_root) continue;
     const std::string& base = *canonical_root;
-    bool inside = *target == base ||
-                  (target->size() > base.size() && target->compare(0, base.size(), base) == 0 &&
-                   (base.back() == '/' || (*target)[base.size()] == '/'));
+    bool inside = *target == base || (target->size() > base.size() && target->compare(0, base.size(), base) == 0 &&
+                                      (base.back() == '/' || (*target)[base.size()] == '/'));
     if (!inside) continue;
     auto info = stat_path(*target);
     auto removed = info && info->is_dir ? remove_tree(*target) : remove_file(*target);

@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace varnel {
 
@@ -127,6 +126,9 @@ Result<std::vector<std::pair<std::string, std::string>>> header_pairs_from_json(
 void reject_invoke(const Resolver& resolver, std::string text);
 Answer respond_string_list(const std::vector<std::string>& items);
 Answer respond_optional_text(const std::optional<std::string>& text);
+
+// HTTP header names compare without regard to ASCII letter case.
+bool header_names_equal(std::string_view a, std::string_view b);
 
 // Replaces every invalid UTF-8 sequence with U+FFFD.
 std::string sanitize_utf8(std::string_view bytes);

@@ -23,11 +23,7 @@ std::string lower(std::string text) {
   return text;
 }
 
-bool names_equal(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
-
-bool starts_with(const std::string& text, std::string_view start) {
-  return text.compare(0, start.size(), start) == 0;
-}
+bool starts_with(const std::string& text, std::string_view start) { return text.compare(0, start.size(), start) == 0; }
 
 // A field that must be a non-negative integer, or null / absent for the default.
 Result<std::optional<std::uint64_t>> optional_count(const Json& meta, const char* key) {
@@ -50,8 +46,8 @@ Result<std::string> required_text(const Json& meta, const char* key) {
   auto it = meta.find(key);
   if (it == meta.end()) return Result<std::string>::failure("missing field `" + std::string(key) + "`");
   if (!it->is_string()) {
-    return Result<std::string>::failure("invalid type for field `" + std::string(key) +
-                                        "`: expected a string, got " + it->type_name());
+    return Result<std::string>::failure("invalid type for field `" + std::string(key) + "`: expected a string, got " +
+                                        it->type_name());
   }
   return it->get<std::string>();
 }
@@ -81,13 +77,9 @@ Pairs apply_header_rules(const Pairs& given) {
   return headers;
 }
 
-bool has_header(const Pairs& headers, const std::string& name) {
-  return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return names_equal(h.first, name); });
-}
-
 const std::string* first_value(const Pairs& headers, const std::string& name) {
   for (const auto& [key, value] : headers) {
-    if (names_equal(key, name)) return &value;
+    if (header_names_equal(key, name)) return &value;
   }
   return nullptr;
 }
@@ -156,9 +148,8 @@ Result<Bytes> do_http_request(const HttpMeta& meta, const Bytes& body) {
   HttpClient client(std::chrono::steady_clock::now() + std::chrono::milliseconds(meta.timeout_ms), meta.max_bytes);
   for (int redirects = 0;; ++redirects) {
     const std::string current_method = exchange.method;
-    auto answer = client.send(exchange, [&](long status, const HeaderList& headers) {
-      return !follows(status, headers, current_method);
-    });
+    auto answer = client.send(
+        exchange, [&](long status, const HeaderList& headers) { return !follows(status, headers, current_method); });
     if (!answer) return Out::failure(answer.error());
     if (!follows(answer->status, answer->headers, current_method)) return reply_frame(*answer);
     if (redirects == kMaxRedirects) {
@@ -178,8 +169,8 @@ Result<Bytes> do_http_request(const HttpMeta& meta, const Bytes& body) {
     exchange.method = *redirect_method(answer->status, current_method);
     exchange.body.reset();
     std::erase_if(exchange.headers, [](const auto& header) {
-      return names_equal(header.first, "content-length") || names_equal(header.first, "cookie") ||
-             names_equal(header.first, "authorization");
+      return header_names_equal(header.first, "content-length") || header_names_equal(header.first, "cookie") ||
+             header_names_equal(header.first, "authorization");
     });
   }
 }

@@ -16,7 +16,7 @@ struct HttpMeta {
   std::string url;
   std::string method;  // as sent; upper-cased when the call is made
   std::vector<std::pair<std::string, std::string>> headers;
-  std::uint64_t timeout_ms = 60000;      // the whole call, redirects included; 1000..600000
+  std::uint64_t timeout_ms = 60000;     // the whole call, redirects included; 1000..600000
   std::uint64_t max_bytes = 209715200;  // the largest body accepted
 };
 

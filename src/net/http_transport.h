@@ -17,10 +17,17 @@ namespace varnel {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+inline bool has_header(const HeaderList& headers, std::string_view name) {
+  for (const auto& header : headers) {
+    if (header_names_equal(header.first, name)) return true;
+  }
+  return false;
+}
+
 struct HttpExchange {
   std::string url;
-  std::string method;  // upper case
-  HeaderList headers;  // sent in this order, as given
+  std::string method;         // upper case
+  HeaderList headers;         // sent in this order, as given
   std::optional<Bytes> body;  // sent with its Content-Length when present
 };
 

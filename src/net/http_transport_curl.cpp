@@ -17,22 +17,6 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool names_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool has_header(const HeaderList& headers, std::string_view name) {
-  for (const auto& [key, value] : headers) {
-    if (names_equal(key, name)) return true;
-  }
-  return false;
-}
-
 std::string user_agent() { return std::string(kProductName) + "/" + kVersion; }
 
 std::string size_message(std::uint64_t max_bytes) {
@@ -79,8 +63,9 @@ struct HttpClient::Impl {
       return false;
     }
     for (const auto& [name, value] : headers) {
-      if (!names_equal(name, "content-encoding")) continue;
-      if (names_equal(value, "gzip") || names_equal(value, "x-gzip")) gzip = std::make_unique<GzipStream>();
+      if (!header_names_equal(name, "content-encoding")) continue;
+      if (header_names_equal(value, "gzip") || header_names_equal(value, "x-gzip"))
+        gzip = std::make_unique<GzipStream>();
       break;
     }
     return true;
@@ -127,8 +112,8 @@ Result<HttpAnswer> HttpClient::send(const HttpExchange& exchange, const WantsBod
   Impl& impl = *impl_;
   CURL* h = impl.handle;
   if (!h) return Out::failure("Network error: the HTTP client could not be created");
-  auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(impl.deadline -
-                                                                          std::chrono::steady_clock::now());
+  auto remaining =
+      std::chrono::duration_cast<std::chrono::milliseconds>(impl.deadline - std::chrono::steady_clock::now());
   if (remaining.count() <= 0) return Out::failure("Network error: operation timed out");
 
   impl.wants_body = &wants_body;
@@ -166,8 +151,8 @@ Result<HttpAnswer> HttpClient::send(const HttpExchange& exchange, const WantsBod
   }
   if (exchange.body && method != "HEAD") {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, exchange.body->empty() ? "" : reinterpret_cast<const char*>(
-                                                                                exchange.body->data()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS,
+                     exchange.body->empty() ? "" : reinterpret_cast<const char*>(exchange.body->data()));
   }
 
   struct curl_slist* header_lines = nullptr;

@@ -27,7 +27,7 @@ template <typename T = std::monostate>
 class FsResult {
  public:
   FsResult() requires std::is_same_v<T, std::monostate> : value_(T{}) {}
-  FsResult(T value) : value_(std::move(value)) {}      // NOLINT: implicit on purpose
+  FsResult(T value) : value_(std::move(value)) {}        // NOLINT: implicit on purpose
   FsResult(FsError error) : value_(std::move(error)) {}  // NOLINT: implicit on purpose
 
   bool ok() const { return std::holds_alternative<T>(value_); }

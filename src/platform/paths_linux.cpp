@@ -112,7 +112,8 @@ std::optional<std::string> app_data_dir_path() {
 
 Result<std::string> app_data_dir() {
   auto path = app_data_dir_path();
-  if (!path) return Result<std::string>::failure("The user's data folder is unknown: neither XDG_DATA_HOME nor HOME is set");
+  if (!path)
+    return Result<std::string>::failure("The user's data folder is unknown: neither XDG_DATA_HOME nor HOME is set");
   return private_folder(*path, Folder::Data);
 }
 

@@ -1,3 +1,5 @@
+#include "files/file_commands.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +8,6 @@
 #include <filesystem>
 
 #include "fake_app.h"
-#include "files/file_commands.h"
 #include "temp_home.h"
 
 namespace varnel {
@@ -19,7 +20,6 @@ using testing::read_text;
 using testing::TempHome;
 using testing::write_text;
 namespace fs = std::filesystem;
-
 
 class FileCommands : public ::testing::Test {
  protected:
@@ -56,7 +56,12 @@ TEST_F(FileCommands, WritesCreateParentFoldersAndReplaceWholeFiles) {
   Answer raw = call(app, "fs_write", Bytes{1, 2, 3}, {{"x-path", target}});
   ASSERT_TRUE(raw.json.is_null()) << raw.error;
   EXPECT_EQ(read_text(target), "\x01\x02\x03");
-  EXPECT_EQ(mode_of(target), 0666u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  EXPECT_EQ(
+      mode_of(target), 0666u & ~[] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+      }());
 
   call(app, "fs_write_text", Json{{"path", target}, {"text", "Zoë ✓"}});
   EXPECT_EQ(read_text(target), "Zoë ✓");  // UTF-8, no byte-order mark
@@ -90,12 +95,14 @@ TEST_F(FileCommands, UniqueDestinationNumbersTheStem) {
 TEST_F(FileCommands, CopyEitherNumbersOrReplaces) {
   write_text(at("in/photo.jpg"), "new");
   write_text(at("out/photo.jpg"), "old");
-  Answer unique = call(app, "fs_copy", Json{{"from", at("in/photo.jpg")}, {"to", at("out/photo.jpg")}, {"unique", true}});
+  Answer unique =
+      call(app, "fs_copy", Json{{"from", at("in/photo.jpg")}, {"to", at("out/photo.jpg")}, {"unique", true}});
   EXPECT_EQ(unique.json, at("out/photo (1).jpg"));
   EXPECT_EQ(read_text(at("out/photo.jpg")), "old");
   EXPECT_EQ(read_text(at("out/photo (1).jpg")), "new");
 
-  Answer replace = call(app, "fs_copy", Json{{"from", at("in/photo.jpg")}, {"to", at("out/photo.jpg")}, {"unique", false}});
+  Answer replace =
+      call(app, "fs_copy", Json{{"from", at("in/photo.jpg")}, {"to", at("out/photo.jpg")}, {"unique", false}});
   EXPECT_EQ(replace.json, at("out/photo.jpg"));
   EXPECT_EQ(read_text(at("out/photo.jpg")), "new");
 
@@ -132,7 +139,8 @@ TEST_F(FileCommands, MoveIntoNeverReplacesAFile) {
 }
 
 TEST_F(FileCommands, MoveIntoAnotherFileSystemCopiesThenDeletes) {
-  struct stat here {}, shm {};
+  struct stat here {
+  }, shm{};
   if (stat("/dev/shm", &shm) != 0 || stat(at("").c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
     GTEST_SKIP() << "no second file system at /dev/shm";
   }
@@ -244,7 +252,8 @@ TEST_F(FileCommands, TheTemporaryFolderIsPerUserAndNeverAnotherUsers) {
   if (geteuid() != 0) GTEST_SKIP() << "handing the folder to another user needs root";
   ASSERT_EQ(chown(expected.c_str(), 65534, 65534), 0);
   Answer refused = call(app, "app_paths", Json::object());
-  EXPECT_EQ(refused.error, "Refusing to use " + expected + " as Varnel's folder: it is not a folder of the current user");
+  EXPECT_EQ(refused.error,
+            "Refusing to use " + expected + " as Varnel's folder: it is not a folder of the current user");
   write_text(expected + "/x", "x");
   EXPECT_EQ(call(app, "fs_remove_own", Json{{"path", expected + "/x"}}).error,
             "Refusing to delete a file outside Varnel's folders");

@@ -42,8 +42,8 @@ Reply decode(const Answer& answer) {
   EXPECT_EQ(answer.kind, Answer::Kind::RawBytes) << answer.error;
   const Bytes& frame = answer.bytes;
   if (frame.size() < 4) return {};
-  std::uint32_t n = (std::uint32_t{frame[0]} << 24) | (std::uint32_t{frame[1]} << 16) |
-                    (std::uint32_t{frame[2]} << 8) | frame[3];
+  std::uint32_t n =
+      (std::uint32_t{frame[0]} << 24) | (std::uint32_t{frame[1]} << 16) | (std::uint32_t{frame[2]} << 8) | frame[3];
   std::string head(frame.begin() + 4, frame.begin() + 4 + n);
   return {Json::parse(head), std::string(frame.begin() + 4 + n, frame.end())};
 }
@@ -122,10 +122,10 @@ TEST_F(HttpRequest, BodiesAreSentByTheMethodsRule) {
     const char* received;
   };
   const std::vector<Case> cases = {
-      {"POST", Bytes{'h', 'i'}, "2", "hi"},  {"POST", Bytes{}, "0", ""},
-      {"PUT", Json::object(), "0", ""},       // a JSON invoke body is an empty body
-      {"PATCH", Bytes{'p'}, "1", "p"},        {"DELETE", Bytes{}, nullptr, ""},
-      {"GET", Bytes{}, nullptr, ""},          {"DELETE", Bytes{'d'}, "1", "d"},
+      {"POST", Bytes{'h', 'i'}, "2", "hi"}, {"POST", Bytes{}, "0", ""},
+      {"PUT", Json::object(), "0", ""},  // a JSON invoke body is an empty body
+      {"PATCH", Bytes{'p'}, "1", "p"},      {"DELETE", Bytes{}, nullptr, ""},
+      {"GET", Bytes{}, nullptr, ""},        {"DELETE", Bytes{'d'}, "1", "d"},
   };
   for (const auto& c : cases) {
     Json echo = echoed(decode(request({{"url", server.url("/echo")}, {"method", c.method}}, c.body)));
@@ -275,9 +275,10 @@ TEST(HttpRequestChecks, TimeOutAndCapDefaultsAndClamps) {
 
 TEST(HttpRequestChecks, ACertificateOutsideThePublicRootsIsRefused) {
   testing::TempHome home;
-  std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                        "-addext subjectAltName=IP:127.0.0.1 -keyout " + home.path("key.pem") + " -out " +
-                        home.path("cert.pem") + " 2>/dev/null";
+  std::string command =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+      home.path("key.pem") + " -out " + home.path("cert.pem") + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   HttpTestServer server(testing::read_text(home.path("key.pem")), testing::read_text(home.path("cert.pem")));
   FakeApp app;

@@ -7,10 +7,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace varnel::testing {
 namespace {
@@ -115,8 +114,8 @@ HttpTestServer::HttpTestServer(const std::string& key_pem, const std::string& ce
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION;
   if (tls_) {
-    daemon_ = MHD_start_daemon(flags | MHD_USE_TLS, 0, nullptr, nullptr, &handle, this, MHD_OPTION_SOCK_ADDR,
-                               &address, MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr, MHD_OPTION_HTTPS_MEM_KEY,
+    daemon_ = MHD_start_daemon(flags | MHD_USE_TLS, 0, nullptr, nullptr, &handle, this, MHD_OPTION_SOCK_ADDR, &address,
+                               MHD_OPTION_NOTIFY_COMPLETED, &completed, nullptr, MHD_OPTION_HTTPS_MEM_KEY,
                                key_pem_.c_str(), MHD_OPTION_HTTPS_MEM_CERT, cert_pem_.c_str(), MHD_OPTION_END);
   } else {
     daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &handle, this, MHD_OPTION_SOCK_ADDR, &address,

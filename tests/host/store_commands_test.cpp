@@ -37,9 +37,9 @@ class StoreCommands : public ::testing::Test {
 
 TEST_F(StoreCommands, KeysAndIdsNeverLeaveTheirFolder) {
   const std::string longest(120, 'k');
-  for (const std::string& bad : {std::string("../x"), std::string(".hidden"), std::string(121, 'k'),
-                                 std::string("a..b"), std::string("a/b"), std::string(""), std::string("café"),
-                                 std::string("a b")}) {
+  for (const std::string& bad :
+       {std::string("../x"), std::string(".hidden"), std::string(121, 'k'), std::string("a..b"), std::string("a/b"),
+        std::string(""), std::string("café"), std::string("a b")}) {
     EXPECT_EQ(call(app, "store_read", Json{{"key", bad}}).error, "Invalid key") << bad;
     EXPECT_EQ(write(bad, "x").error, "Invalid key") << bad;
     EXPECT_EQ(call(app, "store_delete", Json{{"key", bad}}).error, "Invalid key") << bad;
@@ -134,7 +134,9 @@ TEST(AtomicWrite, AWriterKilledAtAnyPointLeavesAWholeTarget) {
   TempHome home;
   const std::string target = home.path("crash/settings.json");
   // Version k: 64 KiB + k * 997 bytes, all 'a' + k % 26, so a torn file shows.
-  auto version = [](int k) { return Bytes(65536 + static_cast<std::size_t>(k) * 997, static_cast<std::uint8_t>('a' + k % 26)); };
+  auto version = [](int k) {
+    return Bytes(65536 + static_cast<std::size_t>(k) * 997, static_cast<std::uint8_t>('a' + k % 26));
+  };
   ASSERT_TRUE(write_file_atomic(target, version(0)));
 
   std::mt19937 random(20240611);

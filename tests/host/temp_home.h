@@ -28,8 +28,10 @@ class TempHome {
   }
   ~TempHome() {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
@@ -43,8 +45,10 @@ class TempHome {
       const char* old = getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
   }
 
   std::string path(const std::string& relative) const { return root_ + "/" + relative; }
