@@ -62,8 +62,15 @@ FsStatus write_file_atomic(const std::string& path, const Bytes& bytes, FileAcce
   }
   std::string temp = atomic_temp_path(path);
   PathTurn turn(temp);
-  bool private_file = access == FileAccess::Private;
-  auto written = write_and_flush(temp, bytes, private_file ? 0600 : 0666, private_file);
+  // Stored data is the owner's alone; a user's file that is replaced keeps its permissions.
+  unsigned mode = 0666;
+  bool exact_mode = false;
+  if (access == FileAccess::Private) {
+    mode = 0600, exact_mode = true;
+  } else if (auto existing = stat_path(path); existing && !existing->is_dir) {
+    mode = existing->permissions, exact_mode = true;
+  }
+  auto written = write_and_flush(temp, bytes, mode, exact_mode);
   if (!written) return written;
   return replace_file(temp, path);
 }

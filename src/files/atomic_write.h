@@ -10,7 +10,7 @@
 namespace varnel {
 
 enum class FileAccess {
-  Shared,   // the user's own files: the usual permissions
+  Shared,   // the user's own files: the usual permissions, or those of the file replaced
   Private,  // stored data (settings with keys and tokens): the owner alone
 };
 

@@ -44,9 +44,9 @@ using FsStatus = FsResult<>;
 
 struct FileInfo {
   bool is_dir = false;
-  bool is_symlink = false;
   std::uint64_t size = 0;
   std::int64_t modified_ms = 0;  // milliseconds since 1970, negative before it
+  unsigned permissions = 0;      // the mode's permission bits (07777)
 };
 
 // Metadata following links (stat_path) or of the entry itself (link_info).
@@ -63,9 +63,9 @@ FsResult<Bytes> read_file(const std::string& path);
 FsStatus create_dirs(const std::string& path, unsigned mode = 0777);
 
 // Creates or truncates the file (never through a link), writes every byte and
-// flushes it to the disk. `mode` is the permission of a new file; with
-// `private_file` an existing file is also narrowed to it.
-FsStatus write_and_flush(const std::string& path, const Bytes& bytes, unsigned mode, bool private_file);
+// flushes it to the disk. A new file gets `mode` less the umask; with `exact_mode`
+// the file gets exactly `mode`, also when it existed.
+FsStatus write_and_flush(const std::string& path, const Bytes& bytes, unsigned mode, bool exact_mode);
 
 // Renames `from` over `to` (replacing it) and makes the rename durable.
 FsStatus replace_file(const std::string& from, const std::string& to);

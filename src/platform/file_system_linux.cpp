@@ -56,9 +56,9 @@ class Fd {
 FileInfo info_from(const struct stat& st) {
   FileInfo info;
   info.is_dir = S_ISDIR(st.st_mode);
-  info.is_symlink = S_ISLNK(st.st_mode);
   info.size = static_cast<std::uint64_t>(st.st_size);
   info.modified_ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  info.permissions = st.st_mode & 07777;
   return info;
 }
 
@@ -169,10 +169,10 @@ FsStatus create_dirs(const std::string& path, unsigned mode) {
   return {};
 }
 
-FsStatus write_and_flush(const std::string& path, const Bytes& bytes, unsigned mode, bool private_file) {
+FsStatus write_and_flush(const std::string& path, const Bytes& bytes, unsigned mode, bool exact_mode) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
   if (!fd.valid()) return last_error();
-  if (private_file && ::fchmod(fd.get(), mode) != 0) return last_error();
+  if (exact_mode && ::fchmod(fd.get(), mode) != 0) return last_error();
   auto written = write_all(fd.get(), bytes.data(), bytes.size());
   if (!written) return written;
   if (::fsync(fd.get()) != 0) return last_error();

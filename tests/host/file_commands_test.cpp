@@ -63,8 +63,10 @@ TEST_F(FileCommands, WritesCreateParentFoldersAndReplaceWholeFiles) {
         return m;
       }());
 
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
   call(app, "fs_write_text", Json{{"path", target}, {"text", "Zoë ✓"}});
   EXPECT_EQ(read_text(target), "Zoë ✓");  // UTF-8, no byte-order mark
+  EXPECT_EQ(mode_of(target), 0600u);      // a replaced file keeps its permissions
   EXPECT_FALSE(fs::exists(target + ".tmp"));
 
   // A path percent-encoded by the page.
