@@ -8,7 +8,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config libglib2.0-dev-bin
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libcups2-dev libmicrohttpd-dev
+  libcurl4-openssl-dev zlib1g-dev libicu-dev nlohmann-json3-dev libcups2-dev libmicrohttpd-dev
   libgtest-dev googletest ca-certificates
   # tests: a display, a session bus, the WebKit driver, a browser, output readers
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium

@@ -18,4 +18,7 @@ Answer fs_exists(const std::string& path);
 Answer fs_remove_own(const std::string& path);
 Answer app_paths();
 
+// The path when nothing has that name yet, else the first free "name (n).ext" beside it.
+Result<std::string> unique_destination(const std::string& path);
+
 }  // namespace varnel

@@ -109,12 +109,7 @@ std::vector<CommandEntry> build_table() {
            VARNEL_TRY(prefix, args.text("prefix"));
            return store_keys(prefix);
          }),
-      ui("asset_put",
-         [](AppHandle&, const Invoke& inv) {
-           VARNEL_TRY(id, read_required_header(inv.headers, "x-id"));
-           VARNEL_TRY(bytes, expect_binary_payload(inv.payload));
-           return asset_put(id, bytes);
-         }),
+      ui("asset_put", [](AppHandle&, const Invoke& inv) { return asset_put(inv.headers, inv.payload); }),
       ui("asset_get",
          [](AppHandle&, const Invoke& inv) {
            Args args(inv.name, inv.payload);

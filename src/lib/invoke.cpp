@@ -14,18 +14,6 @@ bool Resolver::answered() const { return state_ && state_->done.test(); }
 
 namespace {
 
-bool names_equal(std::string_view a, std::string_view b) {
-  // HTTP header names are case-insensitive on the way through the browser view.
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -62,6 +50,18 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+bool header_names_equal(std::string_view a, std::string_view b) {
+  // HTTP header names are case-insensitive on the way through the browser view.
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 std::string sanitize_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -91,7 +91,7 @@ std::string json_reader_message(const std::exception& e) {
 std::optional<std::string> decode_header_value(const Headers& headers, std::string_view name) {
   const std::string* raw = nullptr;
   for (const auto& [key, value] : headers) {
-    if (names_equal(key, name)) {
+    if (header_names_equal(key, name)) {
       raw = &value;
       break;
     }
@@ -129,23 +129,25 @@ Result<Bytes> expect_binary_payload(const Payload& payload) {
   return Result<Bytes>::failure("Expected a binary payload");
 }
 
+Result<std::vector<std::pair<std::string, std::string>>> header_pairs_from_json(const Json& parsed) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  if (!parsed.is_array()) return Result<Pairs>::failure("invalid type: expected a sequence of [name, value] pairs");
+  Pairs pairs;
+  pairs.reserve(parsed.size());
+  for (const auto& item : parsed) {
+    if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string()) {
+      return Result<Pairs>::failure("invalid type: expected a pair of two strings, got " +
+                                    item.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    pairs.emplace_back(item[0].get<std::string>(), item[1].get<std::string>());
+  }
+  return pairs;
+}
+
 Result<std::vector<std::pair<std::string, std::string>>> read_header_pairs(std::string_view text) {
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   try {
-    Json parsed = Json::parse(text);
-    if (!parsed.is_array()) {
-      return Result<Pairs>::failure("invalid type: expected a sequence of [name, value] pairs");
-    }
-    Pairs pairs;
-    pairs.reserve(parsed.size());
-    for (const auto& item : parsed) {
-      if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string()) {
-        return Result<Pairs>::failure("invalid type: expected a pair of two strings, got " +
-                                      item.dump(-1, ' ', false, Json::error_handler_t::replace));
-      }
-      pairs.emplace_back(item[0].get<std::string>(), item[1].get<std::string>());
-    }
-    return pairs;
+    return header_pairs_from_json(Json::parse(text));
   } catch (const std::exception& e) {
     return Result<Pairs>::failure(json_reader_message(e));
   }

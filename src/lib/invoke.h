@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace varnel {
 
@@ -121,10 +120,15 @@ Result<Bytes> expect_binary_payload(const Payload& payload);
 
 // A JSON array of two-string arrays as (name, value) pairs, in order.
 Result<std::vector<std::pair<std::string, std::string>>> read_header_pairs(std::string_view text);
+// The same, of a JSON value already parsed.
+Result<std::vector<std::pair<std::string, std::string>>> header_pairs_from_json(const Json& parsed);
 
 void reject_invoke(const Resolver& resolver, std::string text);
 Answer respond_string_list(const std::vector<std::string>& items);
 Answer respond_optional_text(const std::optional<std::string>& text);
+
+// HTTP header names compare without regard to ASCII letter case.
+bool header_names_equal(std::string_view a, std::string_view b);
 
 // Replaces every invalid UTF-8 sequence with U+FFFD.
 std::string sanitize_utf8(std::string_view bytes);

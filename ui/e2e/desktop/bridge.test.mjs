@@ -48,7 +48,7 @@ describe("desktop shell and command bridge", () => {
         const echoed = await window.__VARNEL__.invoke("test_echo", { name: "Zoë ✓", n: [1, 2] });
         let header;
         try {
-          await window.__VARNEL__.invoke("asset_put", {}, { headers: { "x-id": "café" } });
+          await window.__VARNEL__.invoke("fs_write", {}, { headers: { "x-path": "café" } });
         } catch (e) { header = e; }
         return { echoed, header };
       })().then(done, (e) => done({ error: String(e) }));`);

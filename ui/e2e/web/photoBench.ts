@@ -1,7 +1,7 @@
 // Loaded into the benchmark page: times the import of camera-sized JPEGs, step by step
 // and as a whole.
 import { initPlatform } from "../../platform/platform";
-import { releaseCanvas } from "../../projects/canvas";
+import { releaseCanvas } from "../../output/canvas";
 import { contentHash, decodeWithFallbacks, downscaleImage, makeThumbnail } from "../../projects/imageDecode";
 import { importImage, WORKING_COPY_SIDE } from "../../projects/photoLibrary";
 import { makePicture } from "./photoKit";

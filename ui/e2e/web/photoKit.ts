@@ -1,6 +1,6 @@
 // Loaded into the test page: the photo library's modules, the platform, and makers of
 // test pictures drawn on a canvas, all in one module for withModule.
-import { canvasToBlob, createCanvas, releaseCanvas } from "../../projects/canvas";
+import { canvasToBlob, createCanvas, releaseCanvas } from "../../output/canvas";
 
 export * from "../../projects/photoLibrary";
 export * from "../../projects/elementImage";
