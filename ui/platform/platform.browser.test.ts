@@ -1,6 +1,6 @@
 // The web variant in Chromium: the member checks, and the choice of variant.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildPlatformProbe, startCheckServer } from "../e2e/shared/probe";
+import { buildPlatformProbe, startCheckServer } from "../e2e/shared/probe.mjs";
 import { startWebHarness, withModule, type WebHarness } from "../e2e/web/harness";
 
 let harness: WebHarness;

@@ -1,10 +1,10 @@
-// Node side: builds the platform probe into one self-contained script, and serves
-// the loopback HTTP endpoint the checks call.
+// Node side of the platform checks: builds the probe into one self-contained
+// script for a test page, and serves the loopback endpoint the HTTP checks call.
+// Plain JavaScript so that both the Vitest and the node:test suites can use it.
 import http from "node:http";
-import type { AddressInfo } from "node:net";
 import { build } from "vite";
 
-export async function buildPlatformProbe(): Promise<string> {
+export async function buildPlatformProbe() {
   const root = new URL("../..", import.meta.url).pathname;
   const output = await build({
     root,
@@ -16,26 +16,23 @@ export async function buildPlatformProbe(): Promise<string> {
       lib: { entry: `${root}e2e/shared/platformProbe.ts`, formats: ["iife"], name: "VarnelProbeBundle" },
     },
   });
-  const results = Array.isArray(output) ? output : [output];
-  for (const result of results) {
-    if ("output" in result) {
-      const chunk = result.output.find((item) => item.type === "chunk");
-      if (chunk && chunk.type === "chunk") return chunk.code;
-    }
+  for (const result of Array.isArray(output) ? output : [output]) {
+    const chunk = result.output?.find((item) => item.type === "chunk");
+    if (chunk) return chunk.code;
   }
   throw new Error("the platform probe did not build");
 }
 
-/** A loopback server for the HTTP checks: /echo answers "<method> <body>", anything else 404. */
-export async function startCheckServer(): Promise<{ url: string; close(): Promise<void> }> {
+/** /echo answers "<method> <body>", anything else 404; CORS open for the web variant. */
+export async function startCheckServer() {
   const server = http.createServer((req, res) => {
     const cors = { "access-control-allow-origin": "*", "access-control-allow-headers": "*" };
     if (req.method === "OPTIONS") {
       res.writeHead(204, { ...cors, "access-control-allow-methods": "GET, POST, PUT, PATCH, DELETE" }).end();
       return;
     }
-    const chunks: Buffer[] = [];
-    req.on("data", (chunk: Buffer) => chunks.push(chunk));
+    const chunks = [];
+    req.on("data", (chunk) => chunks.push(chunk));
     req.on("end", () => {
       if (req.url === "/echo") {
         res.writeHead(200, { ...cors, "content-type": "text/plain" }).end(`${req.method} ${Buffer.concat(chunks)}`);
@@ -44,7 +41,7 @@ export async function startCheckServer(): Promise<{ url: string; close(): Promis
       }
     });
   });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address() as AddressInfo;
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
   return { url: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(() => r())) };
 }
