@@ -1,21 +1,11 @@
 // The records of the photo library: a photo's description, what renderers draw, a
 // picture prepared for a page element, and the error of decoding and import.
 import type { AnyCanvas } from "../output/canvas";
+import type { ImageOutline, TraceOptions } from "../templates/traceTypes";
 
-/** A photo's traced outline in its full-size pixels, as the contour tracer writes it. */
-export interface ImageOutline {
-  d: string;
-  holes?: string;
-  source: "alpha" | "background" | "rect";
-}
+export type { ImageOutline, TraceOptions };
 
-/** The user's choices for tracing a photo. */
-export interface TraceOptions {
-  background?: { x: number; y: number };
-  tolerance?: number;
-  holes?: { x: number; y: number }[];
-}
-
+/** A photo of the library. */
 export interface ImageMeta {
   /** "img_" and 24 lower-case hexadecimal digits of the content hash. */
   id: string;

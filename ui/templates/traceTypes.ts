@@ -1,4 +1,5 @@
 // The records the contour tracer reads and writes.
+import type { ImageMeta as FullImageMeta } from "../projects/imageMeta";
 import type { Template } from "./template";
 
 /** A point in a photo's pixels. */
@@ -32,17 +33,11 @@ export interface TraceOptions {
   holes?: TracePoint[];
 }
 
-// The records below mirror the photo library's and the project model's records: only the
+// The records below stand for the photo library's and the project model's records: only the
 // fields the tracer reads, so that the full records fit them as they are.
 
-/** Mirrors the photo library's `ImageMeta`. */
-export interface ImageMeta {
-  id: string;
-  /** Pixel size of the full-size photo. */
-  width: number;
-  height: number;
-  outline?: ImageOutline;
-}
+/** The fields of the photo library's record that the tracer reads. */
+export type ImageMeta = Pick<FullImageMeta, "id" | "width" | "height" | "outline">;
 
 /** Mirrors the project model's `ContentAdjust` (fit and offsets play no part in a contour slot). */
 export interface ContentAdjust {
