@@ -18,6 +18,7 @@ import {
   makeTemplate,
   newGenerator,
   type Generator,
+  type Shape,
   type Slot,
   type Template,
   type TemplateDescription,
@@ -51,7 +52,7 @@ function builtIn(description: TemplateDescription & { id: string; gen: Generator
     ...slot,
     id: builtInSlotId(description.id, index),
   }));
-  return makeTemplate({ ...description, slots, units: description.units ?? "in", builtIn: true });
+  return makeTemplate({ ...description, slots, builtIn: true });
 }
 
 function buttonTemplates(): Template[] {
@@ -88,7 +89,7 @@ function buttonTemplates(): Template[] {
   );
 }
 
-function magnetShapeInMm(entry: MagnetShape): Generator["shape"] {
+function magnetShapeInMm(entry: MagnetShape): Shape {
   const shape = { ...entry.shape };
   if (shape.radius !== undefined) shape.radius = inToMm(shape.radius);
   return shape;
