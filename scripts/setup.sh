@@ -12,7 +12,7 @@ packages=(
   libgtest-dev googletest ca-certificates
   # tests: a display, a session bus, the WebKit driver, a browser, output readers
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium
-  cups cups-client qpdf poppler-utils librsvg2-bin libxml2-utils pngcheck fonts-dejavu-core
+  cups cups-client printer-driver-cups-pdf qpdf poppler-utils librsvg2-bin libxml2-utils pngcheck fonts-dejavu-core
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 

@@ -5,7 +5,6 @@
 #include "files/store_commands.h"
 #include "net/http_command.h"
 #include "photos/heic_command.h"
-#include "printing/print_commands.h"
 #include "watch/watch_commands.h"
 
 namespace varnel {
@@ -36,10 +35,6 @@ Answer asset_delete(const std::string&) { return not_built("asset_delete"); }
 Answer asset_list() { return not_built("asset_list"); }
 
 Answer http_request(const Headers&, const Payload&) { return not_built("http_request"); }
-
-Answer printers_list() { return not_built("printers_list"); }
-Answer print_images(const std::vector<std::string>&, double, const Json&) { return not_built("print_images"); }
-Answer print_pdf(const std::string&, const Json&) { return not_built("print_pdf"); }
 
 Answer heic_to_jpeg(const std::string&) { return not_built("heic_to_jpeg"); }
 
