@@ -14,7 +14,7 @@ packages=(
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium
   # tests: an XEmbed tray, synthetic clicks and keys, gdbus, a desktop-entry checker
   trayer xdotool libglib2.0-bin desktop-file-utils
-  cups cups-client qpdf poppler-utils librsvg2-bin libxml2-utils pngcheck fonts-dejavu-core
+  cups cups-client printer-driver-cups-pdf qpdf poppler-utils librsvg2-bin libxml2-utils pngcheck fonts-dejavu-core
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 

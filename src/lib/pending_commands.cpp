@@ -1,7 +1,6 @@
 // Commands whose bodies are not in this build yet. Each answers a rejection that
 // names it, so the interface shows a clear message instead of failing silently.
 #include "api/api_commands.h"
-#include "printing/print_commands.h"
 #include "watch/watch_commands.h"
 
 namespace varnel {
@@ -10,10 +9,6 @@ Answer not_built(const char* command) {
   return Answer::reject(std::string("The command `") + command + "` is not available in this build yet");
 }
 }  // namespace
-
-Answer printers_list() { return not_built("printers_list"); }
-Answer print_images(const std::vector<std::string>&, double, const Json&) { return not_built("print_images"); }
-Answer print_pdf(const std::string&, const Json&) { return not_built("print_pdf"); }
 
 Answer watch_start(AppHandle&, const WatchRequest&) { return not_built("watch_start"); }
 Answer watch_stop(AppHandle&, const std::string&) { return not_built("watch_stop"); }

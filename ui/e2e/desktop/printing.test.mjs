@@ -1,0 +1,134 @@
+// Printing from the page through the real program into a CUPS scheduler that this
+// test starts itself, with a raw queue whose backend keeps every document.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { after, before, describe, it } from "node:test";
+import { startProgram } from "./harness.mjs";
+
+const SCHEDULER = fileURLToPath(new URL("../../../tests/printing/private-cupsd.sh", import.meta.url));
+const QUEUE = "varnel_e2e";
+
+function scheduler(...args) {
+  const result = spawnSync(SCHEDULER, args, { encoding: "utf8" });
+  if (result.status !== 0) throw new Error(`private-cupsd.sh ${args[0]} failed: ${result.stderr}`);
+  return result.stdout.trim();
+}
+
+/** Waits for the backend's copy of a job: the document and its recorded arguments. */
+async function keptJob(dir, jobId) {
+  const base = path.join(dir, "out", `${QUEUE}-${jobId}`);
+  const deadline = Date.now() + 20_000;
+  while (!existsSync(`${base}.args`) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  const args = Object.fromEntries(
+    readFileSync(`${base}.args`, "utf8")
+      .trim()
+      .split("\n")
+      .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
+  );
+  return { pdf: `${base}.pdf`, args, options: args.options.split(" ") };
+}
+
+function pdfinfo(file) {
+  const text = spawnSync("pdfinfo", [file], { encoding: "utf8" }).stdout;
+  const [, width, height] = text.match(/Page size:\s+([\d.]+) x ([\d.]+) pts/);
+  return { pages: Number(text.match(/Pages:\s+(\d+)/)[1]), width: Number(width), height: Number(height) };
+}
+
+const asRoot = process.getuid?.() === 0;
+
+describe("printing through CUPS", { skip: !asRoot && "a private CUPS scheduler needs root" }, () => {
+  let dir;
+  let program;
+  before(async () => {
+    dir = mkdtempSync("/tmp/varnel-cups-");
+    const socket = scheduler("start", dir, String(process.pid));
+    scheduler("add-file-queue", dir, QUEUE, "-D", "End-to-end queue");
+    mkdirSync(path.join(dir, "work"));
+    program = await startProgram({ env: { CUPS_SERVER: socket } });
+  });
+  after(async () => {
+    await program?.stop();
+    if (dir) scheduler("stop", dir);
+  });
+
+  it("lists the queue and prints page pictures at their size, copies as pages", async () => {
+    // The page draws a 1 × 1.5 inch picture at 300 dpi; the test puts it on disk.
+    const png = await program.inPage(`
+      const done = arguments[arguments.length - 1];
+      const canvas = document.createElement("canvas");
+      canvas.width = 300; canvas.height = 450;
+      const ctx = canvas.getContext("2d");
+      ctx.fillStyle = "#fff"; ctx.fillRect(0, 0, 300, 450);
+      ctx.fillStyle = "#c00"; ctx.fillRect(30, 30, 120, 120);
+      done(canvas.toDataURL("image/png").split(",")[1]);`);
+    const page = path.join(dir, "work", "page-1.png");
+    writeFileSync(page, Buffer.from(png, "base64"));
+
+    const result = await program.inPage(
+      `
+      const done = arguments[arguments.length - 1];
+      const [page, queue] = [arguments[0], arguments[1]];
+      (async () => {
+        const printers = await window.__VARNEL__.invoke("printers_list");
+        const jobId = await window.__VARNEL__.invoke("print_images", {
+          paths: [page], dpi: 300,
+          options: { printer: queue, copies: 2, jobName: "Stickers", paperWMm: 101.6, paperHMm: 152.4,
+                     media: "4x6", extraOptions: ["print-color-mode=color"] },
+        });
+        let refused;
+        try {
+          await window.__VARNEL__.invoke("print_images", {
+            paths: [page], dpi: 300,
+            options: { printer: "-d" + queue, copies: 1, jobName: "", paperWMm: 100, paperHMm: 100 },
+          });
+        } catch (e) { refused = e; }
+        return { printers, jobId, refused };
+      })().then(done, (e) => done({ error: String(e) }));`,
+      page,
+      QUEUE,
+    );
+    assert.equal(result.error, undefined, result.error);
+    assert.deepEqual(
+      result.printers.find((p) => p.name === QUEUE),
+      { name: QUEUE, displayName: QUEUE, isDefault: false, info: "End-to-end queue · Local Raw Printer" },
+    );
+    assert.equal(result.refused, "Invalid printer name");
+    assert.match(result.jobId, /^\d+$/);
+
+    const job = await keptJob(dir, result.jobId);
+    assert.equal(job.args.title, "Stickers");
+    assert.equal(job.args.copies, "1");
+    assert.ok(job.options.includes("media=custom_101.6x152.4mm_101.6x152.4mm"), job.args.options);
+    assert.ok(job.options.includes("print-scaling=none"), job.args.options);
+    const info = pdfinfo(job.pdf);
+    assert.equal(info.pages, 2);
+    assert.ok(Math.abs(info.width - 288) < 0.01 && Math.abs(info.height - 432) < 0.01, JSON.stringify(info));
+  });
+
+  it("prints a PDF file unchanged with its copies", async () => {
+    const source = path.join(dir, "work", "sheet.pdf");
+    // The raw queue passes documents on untouched, so every byte value must survive.
+    const bytes = Buffer.alloc(70_000);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7919 + (i >> 8)) & 0xff;
+    writeFileSync(source, Buffer.concat([Buffer.from("%PDF-1.4\n"), bytes]));
+
+    const jobId = await program.inPage(
+      `
+      const done = arguments[arguments.length - 1];
+      window.__VARNEL__.invoke("print_pdf", {
+        path: arguments[0],
+        options: { printer: arguments[1], copies: 3, jobName: "Labels", paperWMm: 210, paperHMm: 297 },
+      }).then(done, (e) => done({ error: String(e) }));`,
+      source,
+      QUEUE,
+    );
+    assert.equal(typeof jobId, "string", JSON.stringify(jobId));
+    const job = await keptJob(dir, jobId);
+    assert.deepEqual(readFileSync(job.pdf), readFileSync(source));
+    assert.equal(job.args.copies, "3");
+    assert.ok(job.options.includes("media=iso_a4_210x297mm"), job.args.options);
+  });
+});
