@@ -13,6 +13,7 @@ packages=(
   # tests: a display, a session bus, the WebKit driver, a browser, output readers
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver chromium
   cups cups-client qpdf poppler-utils librsvg2-bin libxml2-utils pngcheck fonts-dejavu-core
+  ghostscript fonts-urw-base35 netpbm
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
