@@ -20,6 +20,7 @@ test: build
 
 bench: build
 	VARNEL_E2E_BINARY=$(abspath $(BUILD))/tests/varnel-e2e scripts/with-display.sh node ui/e2e/desktop/bench.mjs
+	cd ui && npm run --silent bench:pdf
 
 clean:
 	rm -rf $(BUILD)
