@@ -5,6 +5,7 @@ import type { DisplayItem, PageDocument, RasterItem } from "./pageDocument";
 import { writePdf, type PdfOptions } from "./pdf";
 import type { EncodedRaster, RasterEncoder } from "./pdfRaster";
 import {
+  checkCrossReference,
   contentText,
   imageList,
   pdfFolder,
@@ -57,6 +58,7 @@ async function save(name: string, documents: PageDocument[], options: Partial<Pd
   const bytes = await writePdf(documents, { dpi: 300, jpegQuality: 0.9, ...options });
   const path = folder.save(name, bytes);
   qpdfCheck(path);
+  checkCrossReference(bytes);
   return { path, bytes, objects: qpdfObjects(path) };
 }
 
@@ -128,7 +130,8 @@ describe("paths and text", () => {
   });
 
   it("renders where the items are", async () => {
-    const { path } = await save("items-render.pdf", [{ ...LETTER, background: "#eeeeee", items }]);
+    const upright: DisplayItem = { kind: "text", x: 100, y: 250, text: "III", size: 30, color: "#000000", align: "center", bold: true };
+    const { path } = await save("items-render.pdf", [{ ...LETTER, background: "#eeeeee", items: [...items, upright] }]);
     const page = renderPage(path, 1, 72);
     expect([page.width, page.height]).toEqual([612, 792]);
     near(pixel(page, 40, 40, 72), [255, 0, 0]);
@@ -136,6 +139,10 @@ describe("paths and text", () => {
     near(pixel(page, 20, 100, 72), [0, 0, 0], 90);
     near(pixel(page, 40, 100, 72), [238, 238, 238]);
     near(pixel(page, 170, 170, 72), [238, 238, 238]);
+    // Glyphs stand on the baseline, upright: the middle stem is above the anchor, nothing below it.
+    near(pixel(page, 100, 240, 72), [0, 0, 0]);
+    near(pixel(page, 100, 256, 72), [238, 238, 238]);
+    near(pixel(page, 80, 240, 72), [238, 238, 238]);
   });
 
   it("applies a calibration to the items and not to the background", async () => {

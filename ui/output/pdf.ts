@@ -25,7 +25,7 @@ export interface PdfOptions {
 
 const POINTS_PER_MM = 72 / 25.4;
 const DEFAULT_TITLE = "Varnel print";
-const encoder = new TextEncoder();
+const utf8 = new TextEncoder();
 
 function cancelled(): DOMException {
   return new DOMException("Export cancelled", "AbortError");
@@ -206,7 +206,7 @@ export async function writePdf(documents: readonly PageDocument[], options: PdfO
     }
     content += "Q\n";
     const contents = writer.alloc();
-    writer.writeObject(contents, "<< /Filter /FlateDecode >>", deflatePdfStream(encoder.encode(content)));
+    writer.writeObject(contents, "<< /Filter /FlateDecode >>", deflatePdfStream(utf8.encode(content)));
     const page = writer.alloc();
     writer.writeObject(page, pageDictionary(file, widthPt, heightPt, resources, contents));
     pages.push(page);

@@ -168,3 +168,30 @@ export function separations(path: string, page: number, dpi: number): Map<string
   }
 }
 
+
+/**
+ * Follows startxref to the cross-reference table and checks that every entry is 20 bytes and
+ * every object in use starts exactly at its recorded offset. Returns the free and used numbers.
+ */
+export function checkCrossReference(bytes: Uint8Array): { free: number[]; used: number[] } {
+  const file = Buffer.from(bytes).toString("latin1");
+  const start = Number(/startxref\n(\d+)\n%%EOF\n$/.exec(file)?.[1]);
+  const head = /^xref\n0 (\d+)\n/.exec(file.slice(start));
+  if (!head) throw new Error("startxref does not point at a cross-reference table");
+  const free: number[] = [];
+  const used: number[] = [];
+  const table = start + head[0].length;
+  for (let n = 0; n < Number(head[1]); n++) {
+    const entry = file.slice(table + n * 20, table + n * 20 + 20);
+    const parts = /^(\d{10}) (\d{5}) ([fn]) \n$/.exec(entry);
+    if (!parts) throw new Error(`entry ${n} is not 20 bytes of offset, generation and kind: ${JSON.stringify(entry)}`);
+    if (parts[3] === "f") {
+      free.push(n);
+      continue;
+    }
+    if (!file.startsWith(`${n} 0 obj\n`, Number(parts[1]))) throw new Error(`object ${n} is not at offset ${parts[1]}`);
+    used.push(n);
+  }
+  if (!file.startsWith("trailer\n", table + Number(head[1]) * 20)) throw new Error("no trailer after the table");
+  return { free, used };
+}

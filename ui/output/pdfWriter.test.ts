@@ -1,7 +1,7 @@
 import { unzlibSync } from "fflate";
 import { afterAll, expect, it } from "vitest";
 import { deflatePdfStream, PdfWriter } from "./pdfWriter";
-import { pdfFolder, qpdfCheck, qpdfObjects } from "./pdfReaders.testing";
+import { checkCrossReference, pdfFolder, qpdfCheck, qpdfObjects } from "./pdfReaders.testing";
 
 const folder = pdfFolder();
 afterAll(() => folder.remove());
@@ -29,22 +29,8 @@ it("starts with the version line and a binary comment", () => {
 
 it("points every cross-reference entry at its object and startxref at the table", () => {
   const { bytes, unwritten } = smallFile();
-  const file = text(bytes);
-  const xref = file.lastIndexOf("\nxref\n") + 1;
-  expect(file.endsWith(`startxref\n${xref}\n%%EOF\n`)).toBe(true);
-  const [, count] = /^xref\n0 (\d+)\n/.exec(file.slice(xref))!;
-  expect(Number(count)).toBe(6);
-  const tableStart = xref + `xref\n0 ${count}\n`.length;
-  for (let n = 0; n < 6; n++) {
-    const entry = file.slice(tableStart + n * 20, tableStart + (n + 1) * 20);
-    if (n === 0 || n === unwritten) {
-      expect(entry).toBe("0000000000 65535 f \n");
-    } else {
-      expect(entry).toMatch(/^\d{10} 00000 n \n$/);
-      expect(file.startsWith(`${n} 0 obj\n`, Number(entry.slice(0, 10)))).toBe(true);
-    }
-  }
-  expect(file).toContain("trailer\n<< /Size 6 /Root 1 0 R >>\n");
+  expect(checkCrossReference(bytes)).toEqual({ free: [0, unwritten], used: [1, 2, 4, 5] });
+  expect(text(bytes)).toContain("trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n");
 });
 
 it("makes the stream length the last key and compresses with zlib", () => {
