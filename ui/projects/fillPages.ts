@@ -208,3 +208,27 @@ export function repackPages(project: Project, pageIndices?: readonly number[], p
   if (project.pages.length === 0) project.pages = [{ ...onlyPackPage(), id: keptIds[0] ?? newId("pg") }];
   return tally.unplaced;
 }
+
+export interface FillNotice {
+  kind: "success" | "warning";
+  /** "Placed ", the count and the noun. */
+  title: string;
+  /** Why some items are on no sheet; absent when every item was placed. */
+  notPlaced?: string;
+}
+
+/**
+ * The announcement of a fill, counting only what landed on a sheet, with the items left out
+ * and why. `noun` names one item ("item", "text item", "label").
+ */
+export function fillNotice(report: FillReport, noun: string): FillNotice {
+  const counted = (n: number) => `${n} ${noun}${n === 1 ? "" : "s"}`;
+  const reasons: string[] = [];
+  if (report.withoutPhoto > 0) {
+    reasons.push(`${counted(report.withoutPhoto)} not placed: stickers packed by outline need a photo.`);
+  }
+  const noRoom = report.unplaced - report.withoutPhoto;
+  if (noRoom > 0) reasons.push(`${counted(noRoom)} not placed: no room on the sheets.`);
+  const title = `Placed ${counted(report.placed)}`;
+  return reasons.length > 0 ? { kind: "warning", title, notPlaced: reasons.join(" ") } : { kind: "success", title };
+}
