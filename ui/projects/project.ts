@@ -112,6 +112,7 @@ export interface PlacedItem {
 }
 
 export const PROJECT_SCHEMA = "varnel.project";
+export const MAX_NAME_LENGTH = 200;
 
 export const defaultContentAdjust: Readonly<ContentAdjust> = Object.freeze({
   fit: "cover",
@@ -144,7 +145,7 @@ export function createProject(template: Template, name?: string): Project {
     schema: PROJECT_SCHEMA,
     version: 1,
     id: newId("prj"),
-    name: name ?? `${template.name} layout`,
+    name: (name || `${template.name} layout`).slice(0, MAX_NAME_LENGTH),
     template: deepClone(template),
     pages: [createPage()],
     images: {},
