@@ -1,5 +1,6 @@
 // The records the contour tracer reads and writes.
 import type { ImageMeta as FullImageMeta } from "../projects/imageMeta";
+import type { BinEntry, ContentAdjust as FullContentAdjust, SlotContent as FullSlotContent } from "../projects/project";
 import type { Template } from "./template";
 
 /** A point in a photo's pixels. */
@@ -33,32 +34,22 @@ export interface TraceOptions {
   holes?: TracePoint[];
 }
 
-// The records below stand for the photo library's and the project model's records: only the
-// fields the tracer reads, so that the full records fit them as they are.
+// The tracer reads only some fields of the photo library's and the layout's records; these
+// picks of them let callers (and tests) hand over just those fields.
 
 /** The fields of the photo library's record that the tracer reads. */
 export type ImageMeta = Pick<FullImageMeta, "id" | "width" | "height" | "outline">;
 
-/** Mirrors the project model's `ContentAdjust` (fit and offsets play no part in a contour slot). */
-export interface ContentAdjust {
-  /** Multiplies the fit scale; in a contour slot it can only shrink the photo. */
-  zoom: number;
-  /** Degrees. */
-  rotation: number;
-  flipH: boolean;
-  flipV: boolean;
-}
+/** The fields of a content's adjustment that a contour slot uses (fit and offsets play no part there). */
+export type ContentAdjust = Pick<FullContentAdjust, "zoom" | "rotation" | "flipH" | "flipV">;
 
-/** Mirrors the project model's `SlotContent`. */
-export interface SlotContent {
-  imageId: string | null;
-  adjust: ContentAdjust;
-}
+/** The fields of a slot's content that the tracer reads. */
+export type SlotContent = Pick<FullSlotContent, "imageId"> & { adjust: ContentAdjust };
 
-/** Mirrors the project model's `Project`: where its photos are named. */
+/** The fields of a layout that say where its photos are named. */
 export interface OutlineProject {
   template: Pick<Template, "generator" | "slots">;
-  pages: { contents: Record<string, Pick<SlotContent, "imageId">> }[];
+  pages: { contents: Record<string, Pick<FullSlotContent, "imageId">> }[];
   images: Record<string, ImageMeta>;
-  bin: { imageId: string }[];
+  bin: Pick<BinEntry, "imageId">[];
 }

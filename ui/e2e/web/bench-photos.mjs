@@ -1,6 +1,6 @@
 // Photo library figures in Chromium: importing a 24-megapixel JPEG (hash, decode,
-// working copy, thumbnail, and the whole import with storing). Prints numbers; asserts
-// nothing. Run with `npm run bench:photos` in ui/.
+// working copy, thumbnail, and the whole import with storing), and filling a 10-sheet layout
+// from 240 photos. Prints numbers; asserts nothing. Run with `npm run bench:photos` in ui/.
 import { runnerImport } from "vite";
 
 const RUNS = 5;
@@ -27,8 +27,15 @@ try {
   console.log(`  thumbnail 320       ${ms(figures.thumbnail)}`);
   console.log(`  whole import        ${ms(figures.importTotal)}  (all of the above and storing the bytes)`);
 
-  // Filling a 10-sheet layout from 240 photos is measured here once layouts can be filled.
-  console.log("Filling a 10-sheet layout from 240 photos: not measured yet");
+  const fill = await withModule(page, "/e2e/web/photoBench.ts", (m, arg) => m.measureLayoutFill(arg.photos, arg.runs), {
+    photos: 240,
+    runs: RUNS,
+  });
+  const ms2 = (value) => `${value.toFixed(2).padStart(9)} ms`;
+  console.log(`Filling a ${fill.sheets}-sheet layout from ${fill.photos} photos, median of ${fill.runs}:`);
+  console.log(`  fill empty slots ${ms2(fill.fill)}  (one immutable update, as the layout store does it)`);
+  console.log(`  fill again       ${ms2(fill.refill)}  (replace mode over the filled sheets)`);
+  console.log(`  layout figures   ${ms2(fill.stats)}`);
 } finally {
   await harness.close();
 }

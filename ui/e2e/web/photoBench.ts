@@ -1,10 +1,15 @@
 // Loaded into the benchmark page: times the import of camera-sized JPEGs, step by step
-// and as a whole.
+// and as a whole, and filling a layout from a bin of photos.
 import { initPlatform } from "../../platform/platform";
 import { releaseCanvas } from "../../output/canvas";
 import { contentHash, decodeWithFallbacks, downscaleImage, makeThumbnail } from "../../projects/imageDecode";
 import { importImage, WORKING_COPY_SIDE } from "../../projects/photoLibrary";
 import { makePicture } from "./photoKit";
+import { produce } from "immer";
+import { makeTemplate, newGenerator } from "../../templates/template";
+import { createProject, expandBin, type Project } from "../../projects/project";
+import { fillPagesReport } from "../../projects/fillPages";
+import { projectStats } from "../../projects/projectStats";
 
 export interface PhotoImportFigures {
   width: number;
@@ -58,4 +63,42 @@ export async function measurePhotoImport(width: number, height: number, runs: nu
     thumbnail: median(samples.thumbnail),
     importTotal: median(samples.importTotal),
   };
+}
+
+export interface LayoutFillFigures {
+  photos: number;
+  sheets: number;
+  runs: number;
+  /** Median milliseconds. */
+  fill: number;
+  refill: number;
+  stats: number;
+}
+
+/**
+ * Times filling a layout of 24 slots per sheet from a bin of photos, as the layout store does
+ * it (one immutable update), then filling the same layout again and counting its figures.
+ */
+export async function measureLayoutFill(photos: number, runs: number): Promise<LayoutFillFigures> {
+  const template = makeTemplate({
+    name: "Bench 24-up",
+    page: { width: 215.9, height: 279.4 },
+    gen: { ...newGenerator({ kind: "rect" }, 40), cols: 4, rows: 6 },
+  });
+  const base = createProject(template);
+  for (let i = 0; i < photos; i++) {
+    const id = `img_${i.toString(16).padStart(24, "0")}`;
+    base.images[id] = { id, name: `photo-${i}.jpg`, width: 6000, height: 4000, bytes: 1, mime: "image/jpeg", addedAt: 0 };
+    base.bin.push({ imageId: id, quantity: 1 });
+  }
+  const samples = { fill: [] as number[], refill: [] as number[], stats: [] as number[] };
+  let sheets = 0;
+  for (let run = 0; run < runs; run++) {
+    let layout: Project = base;
+    layout = await timed(samples.fill, () => produce(layout, (draft) => void fillPagesReport(draft, expandBin(draft), { mode: "empty" })));
+    sheets = layout.pages.length;
+    layout = await timed(samples.refill, () => produce(layout, (draft) => void fillPagesReport(draft, expandBin(draft), { mode: "replace" })));
+    await timed(samples.stats, () => projectStats(layout));
+  }
+  return { photos, sheets, runs, fill: median(samples.fill), refill: median(samples.refill), stats: median(samples.stats) };
 }

@@ -1,0 +1,61 @@
+// Small fixtures shared by the layout tests: templates, photos and a stand-in packer.
+import { makeTemplate, newGenerator, type Slot, type Template } from "../templates/template";
+import type { ImageMeta } from "./imageMeta";
+import { createProject, type PlacedItem, type Project } from "./project";
+import type { StickerPacker } from "./stickerPacking";
+
+export function slot(id: string, x: number, y: number, size = 40): Slot {
+  return { id, x, y, w: size, h: size, rotation: 0, shape: { kind: "rect" } };
+}
+
+/** A 2 × 2 grid: s1 s2 on top, s3 s4 below. */
+export function gridTemplate(): Template {
+  return makeTemplate({
+    id: "tpl_grid",
+    name: "Grid",
+    page: { width: 100, height: 100 },
+    slots: [slot("s4", 50, 50), slot("s3", 0, 50), slot("s2", 50, 0), slot("s1", 0, 0)],
+  });
+}
+
+export function packTemplate(changes: Partial<Template> = {}): Template {
+  const gen = { ...newGenerator({ kind: "contour", border: 2 }, 30), arrangement: "pack" as const };
+  return { ...makeTemplate({ id: "tpl_pack", name: "Stickers", page: { width: 100, height: 100 }, slots: [], gen }), ...changes };
+}
+
+export function photo(id: string, width = 1000, height = 800): ImageMeta {
+  return { id, name: `${id}.jpg`, width, height, bytes: 1, mime: "image/jpeg", addedAt: 0 };
+}
+
+export function projectOn(template: Template, photoIds: string[] = []): Project {
+  const project = createProject(template);
+  for (const id of photoIds) project.images[id] = photo(id);
+  return project;
+}
+
+/**
+ * Puts `perSheet` stickers on a sheet, after those already there; a sticker larger than 100 mm
+ * fits nowhere. Slot ids are "st<n>", counted over the whole call.
+ */
+export function fakePacker(perSheet: number): StickerPacker {
+  return (_template, items, existingSheets) => {
+    let n = 0;
+    const sheets: PlacedItem[][] = existingSheets.map((sheet) => [...sheet]);
+    let unplaced = 0;
+    for (const item of items) {
+      if ((item.content.size ?? 0) > 100) {
+        unplaced++;
+        continue;
+      }
+      let sheet = sheets.find((s) => s.length < perSheet);
+      if (!sheet) sheets.push((sheet = []));
+      sheet.push({ slot: slot(`st${++n}`, 0, 0, 30), content: item.content });
+    }
+    return { sheets, unplaced };
+  };
+}
+
+/** Each page's contents as "slot:photo" texts, to compare whole layouts at a glance. */
+export function pagesAt(project: Project): string[][] {
+  return project.pages.map((page) => Object.entries(page.contents).map(([id, c]) => `${id}:${c.imageId ?? c.text?.text ?? ""}`));
+}
