@@ -356,3 +356,36 @@ describe("importElementImage", () => {
     expect(result).toEqual({ prefix: "data:image/png;", pxW: 2400, pxH: 1200, size: { w: 2400, h: 1200 } });
   });
 });
+
+describe("outline tracing", () => {
+  it("traces on the working copy, scales back to the photo's pixels and keeps the result", async () => {
+    const page = await libraryPage();
+    const result = await withModule(page, KIT, async (m) => {
+      // 2560 px: the working copy is half size, so the outline must come back doubled.
+      const { meta } = await m.importImage(await m.makeDisc(2560, 800), "disc.png");
+      const outline = await m.traceImageOutline(meta.id);
+      const again = await m.traceImageOutline(meta.id);
+      const numbers = outline.d.match(/-?\d+(\.\d+)?/g).map(Number);
+      const xs = numbers.filter((_: number, i: number) => i % 2 === 0);
+      const ys = numbers.filter((_: number, i: number) => i % 2 === 1);
+      const missing = await m.traceMissingOutlines({ [meta.id]: { ...meta, outline: undefined } }, [meta.id, "img_none"]);
+      return {
+        source: outline.source,
+        box: [Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)],
+        cached: again === outline,
+        missingIds: Object.keys(missing),
+        missingHasOutline: Boolean(missing[meta.id]?.outline),
+        unknown: await m.traceImageOutline("img_000000000000000000000000"),
+      };
+    });
+    expect(result.source).toBe("alpha");
+    const [minX, maxX, minY, maxY] = result.box;
+    for (const [value, expected] of [[minX, 480], [maxX, 2080], [minY, 480], [maxY, 2080]]) {
+      expect(Math.abs(value - expected)).toBeLessThan(8);
+    }
+    expect(result.cached).toBe(true);
+    expect(result.missingIds).toHaveLength(1);
+    expect(result.missingHasOutline).toBe(true);
+    expect(result.unknown).toBeNull();
+  });
+});

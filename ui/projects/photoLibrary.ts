@@ -4,10 +4,11 @@
 // memory for good; bytes, thumbnails, working copies and full decodes live in bounded
 // caches, because the program may run for weeks importing order photos.
 import { getPlatform } from "../platform/platform";
-import { releaseCanvas, type AnyCanvas } from "../output/canvas";
+import { createCanvas, releaseCanvas, type AnyCanvas } from "../output/canvas";
+import { scaleOutline, traceOutline } from "../templates/traceOutline";
 import { contentHash, decodeImage, decodeWithFallbacks, downscaleImage, makeThumbnail } from "./imageDecode";
 import { LruCache } from "./imageCache";
-import { ImageError, type ImageMeta, type ImageSource } from "./imageMeta";
+import { ImageError, type ImageMeta, type ImageOutline, type ImageSource, type TraceOptions } from "./imageMeta";
 
 export const WORKING_COPY_SIDE = 1280;
 export const MAX_WORKING_COPIES = 48;
@@ -272,4 +273,68 @@ export const imageSourceProvider = {
 
 export function releaseFullImages(): void {
   fullDecodes.clear();
+}
+
+const traceLoads = new Map<string, Promise<ImageOutline | null>>();
+
+function scaledPoint(point: { x: number; y: number }, factor: number) {
+  return { x: point.x / factor, y: point.y / factor };
+}
+
+/**
+ * The photo's outline for these trace options: the stored one when it was traced with the
+ * same options, else traced on the working copy and scaled back to the photo's own pixels.
+ * Null for an unknown photo or one whose working copy cannot be had.
+ */
+export function traceImageOutline(id: string, options?: TraceOptions | null): Promise<ImageOutline | null> {
+  const entry = registry.get(id);
+  if (!entry) return Promise.resolve(null);
+  const optionsText = JSON.stringify(options ?? null);
+  if (entry.meta.outline && JSON.stringify(entry.meta.trace ?? null) === optionsText) {
+    return Promise.resolve(entry.meta.outline);
+  }
+  const key = `${id}\u0000${optionsText}`;
+  const pending = traceLoads.get(key);
+  if (pending) return pending;
+  const trace = (async () => {
+    const copy = await loadWorkingCopy(id);
+    const current = registry.get(id);
+    if (!copy || !current) return null;
+    const factor = current.meta.width / copy.width;
+    const { canvas, context } = createCanvas(copy.width, copy.height);
+    try {
+      context.drawImage(copy, 0, 0);
+      const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+      const scaledOptions: TraceOptions = { ...(options ?? {}) };
+      if (options?.background) scaledOptions.background = scaledPoint(options.background, factor);
+      if (options?.holes) scaledOptions.holes = options.holes.map((p) => scaledPoint(p, factor));
+      const outline = scaleOutline(traceOutline(pixels, copy.width, copy.height, scaledOptions), factor);
+      const meta: ImageMeta = { ...current.meta, outline };
+      if (options) meta.trace = options;
+      else delete meta.trace;
+      current.meta = meta;
+      notify();
+      return outline;
+    } finally {
+      releaseCanvas(canvas);
+      traceLoads.delete(key);
+    }
+  })();
+  traceLoads.set(key, trace);
+  return trace;
+}
+
+/** Traces, one after another, the listed photos that have no outline yet; answers their updated records. */
+export async function traceMissingOutlines(
+  images: Record<string, ImageMeta>,
+  ids: string[],
+): Promise<Record<string, ImageMeta>> {
+  const traced: Record<string, ImageMeta> = {};
+  for (const id of ids) {
+    const meta = images[id];
+    if (!meta || meta.outline) continue;
+    const outline = await traceImageOutline(id, meta.trace);
+    if (outline) traced[id] = { ...meta, outline };
+  }
+  return traced;
 }

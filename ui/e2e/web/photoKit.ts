@@ -75,3 +75,17 @@ export async function urlAlive(url: string): Promise<boolean> {
   }
 }
 
+
+/** A PNG with a transparent background and an opaque disc of the given radius in its centre. */
+export async function makeDisc(size: number, radius: number): Promise<Blob> {
+  const { canvas, context } = createCanvas(size, size);
+  try {
+    context.fillStyle = "#c03030";
+    context.beginPath();
+    context.arc(size / 2, size / 2, radius, 0, Math.PI * 2);
+    context.fill();
+    return await canvasToBlob(canvas, "image/png");
+  } finally {
+    releaseCanvas(canvas);
+  }
+}
