@@ -78,7 +78,7 @@ export function checkLayout(template: CheckedTemplate, options: LayoutCheckOptio
 
   const issues: LayoutIssue[] = [];
   const flagged = new Map<string, LayoutIssueKind>();
-  const report = (kind: LayoutIssueKind, ids: Set<string>, words: string) => {
+  const addIssue = (kind: LayoutIssueKind, ids: Set<string>, words: string) => {
     if (ids.size === 0) return;
     issues.push({ kind, slotIds: [...ids], message: `${ids.size} ${words}` });
     for (const id of ids) {
@@ -86,11 +86,11 @@ export function checkLayout(template: CheckedTemplate, options: LayoutCheckOptio
       if (held === undefined || issueSeverity[kind] > issueSeverity[held]) flagged.set(id, kind);
     }
   };
-  report("overlap", overlap, "shapes overlap — cuts will collide.");
-  report("tight", tight, "shapes are closer than the spacing you set.");
-  report("overlap", registration, "shapes are in the way of the registration marks.");
-  report("offpage", offpage, "shapes run off the page.");
-  report("unprintable", unprintable, "shapes reach into your printer's non-printable margin and will be clipped.");
+  addIssue("overlap", overlap, "shapes overlap — cuts will collide.");
+  addIssue("tight", tight, "shapes are closer than the spacing you set.");
+  addIssue("overlap", registration, "shapes are in the way of the registration marks.");
+  addIssue("offpage", offpage, "shapes run off the page.");
+  addIssue("unprintable", unprintable, "shapes reach into your printer's non-printable margin and will be clipped.");
 
   return { count: slots.length, coverage, issues, flagged };
 }
