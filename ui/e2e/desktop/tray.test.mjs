@@ -21,7 +21,14 @@ async function embeddedIcon(env) {
   return waitUntil(async () => {
     const id = (await xdotool(env, "search", "--onlyvisible", "--classname", "^varnel-tray$")).split("\n")[0];
     return id || null;
-  }, { what: "the status icon in the tray" });
+  }, { what: "the status icon in the tray", timeoutMs: 30_000 });
+}
+
+// The tray must be up before a program that starts in the background looks for it.
+async function trayReady(env) {
+  await waitUntil(async () => (await xdotool(env, "search", "--onlyvisible", "--class", "trayer")) || null, {
+    what: "the tray to appear",
+  });
 }
 
 async function chooseFromMenu(env, icon, id) {
@@ -87,6 +94,7 @@ describe("tray menu: quit", () => {
     const screen = await startDisplay();
     const env = { ...process.env, DISPLAY: screen.display };
     const trayer = spawn("trayer", TRAYER_ARGS, { env, stdio: "ignore" });
+    await trayReady(env);
     const home = makeHome();
     const programEnv = { ...env, XDG_CONFIG_HOME: home, XDG_DATA_HOME: home, XDG_CACHE_HOME: home };
     try {
