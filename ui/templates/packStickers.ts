@@ -133,12 +133,8 @@ function baseSheet(template: Template, bleed: number, k: number): Sheet {
     if (cx < left || cx > right || cy < top || cy > bottom) return true;
     if (!keepOut.length) return false;
     const cell = { x: col / k, y: row / k, w: 1 / k, h: 1 / k };
-    return keepOut.some((r) => strictlyOverlap(cell, r));
+    return keepOut.some((r) => rectsIntersect(cell, r));
   });
-}
-
-function strictlyOverlap(a: { x: number; y: number; w: number; h: number }, b: typeof a): boolean {
-  return rectsIntersect(a, b) && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 /** Best placement of any of the masks on a sheet: lowest bottom edge, then leftmost, then earlier rotation. */
