@@ -3,7 +3,6 @@ import { makeTemplate } from "../templates/template";
 import { fillNotice, fillPages, fillPagesReport, packIntoPages, repackPages, type FillReport } from "./fillPages";
 import { createPage, emptySlotContent, makeSlotContent, type FillItem, type Project } from "./project";
 import { fakePacker, gridTemplate, packTemplate, pagesAt, projectOn } from "./projectTestKit";
-import { PACKING_UNAVAILABLE } from "./stickerPacking";
 
 const photos = (...ids: string[]): FillItem[] => ids.map((imageId) => ({ imageId }));
 
@@ -98,11 +97,14 @@ describe("fillPages on pack templates", () => {
     expect(project.pages[0].id).toBe(firstId);
   });
 
-  it("refuses to pack without a packer and leaves the layout as it was", () => {
-    const project = projectOn(packTemplate(), ["img_a"]);
-    const before = structuredClone(project);
-    expect(() => fillPages(project, photos("img_a"))).toThrow(PACKING_UNAVAILABLE);
-    expect(project).toEqual(before);
+  it("packs by outline when no packer is given", () => {
+    const project = projectOn(packTemplate(), ["img_a", "img_b"]);
+    expect(fillPagesReport(project, photos("img_a", "img_b", "img_a"))).toMatchObject({ pages: 1, placed: 3, unplaced: 0 });
+    expect(project.pages).toHaveLength(1);
+    const slots = project.pages[0].slots!;
+    expect(slots).toHaveLength(3);
+    expect(new Set(slots.map((s) => s.id)).size).toBe(3);
+    expect(Object.values(project.pages[0].contents).map((c) => c.imageId).sort()).toEqual(["img_a", "img_a", "img_b"]);
   });
 });
 

@@ -17,7 +17,7 @@ import {
   type Project,
   type SlotContent,
 } from "./project";
-import { packerUnavailable, type PackItem, type StickerPacker } from "./stickerPacking";
+import { defaultStickerPacker, type PackItem, type StickerPacker } from "./stickerPacking";
 
 export interface FillOptions {
   /** "empty" fills only empty slots (the default); "replace" starts the layout over. */
@@ -92,7 +92,7 @@ export function packIntoPages(
   from: number,
   contents: readonly SlotContent[],
   keepExisting: boolean,
-  packer: StickerPacker = packerUnavailable,
+  packer: StickerPacker = defaultStickerPacker,
 ): number {
   return packFrom(project, from, contents, keepExisting, packer).unplaced;
 }
@@ -101,7 +101,7 @@ function fillPackTemplate(project: Project, items: readonly FillItem[], options:
   const replace = options.mode === "replace";
   const first = replace ? 0 : clampIndex(options.startPage, project.pages.length);
   const contents = items.map((item) => makeSlotContent(item));
-  const tally = packFrom(project, first, contents, !replace, options.packer ?? packerUnavailable);
+  const tally = packFrom(project, first, contents, !replace, options.packer ?? defaultStickerPacker);
   if (options.trimEmptyPages) dropTrailingEmptyPages(project);
   return { pages: Math.max(0, project.pages.length - first), placed: items.length - tally.unplaced, ...tally };
 }
@@ -180,7 +180,7 @@ export function fillPages(project: Project, items: readonly FillItem[], options:
  * as they need; the first of those pages is where the new sheets start, and the other pages
  * from there on follow them. Only pack templates. Returns how many stickers found no place.
  */
-export function repackPages(project: Project, pageIndices?: readonly number[], packer: StickerPacker = packerUnavailable): number {
+export function repackPages(project: Project, pageIndices?: readonly number[], packer: StickerPacker = defaultStickerPacker): number {
   if (!isPackTemplate(project.template)) return 0;
   const count = project.pages.length;
   const chosen = new Set(

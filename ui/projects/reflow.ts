@@ -6,7 +6,7 @@ import type { Slot, Template } from "../templates/template";
 import { sameJson, canonicalJson } from "./canonicalJson";
 import { emptySlotWalker, packIntoPages } from "./fillPages";
 import { contentOf, createPage, isContentEmpty, type Page, type Project, type SlotContent } from "./project";
-import { packerUnavailable, type StickerPacker } from "./stickerPacking";
+import { defaultStickerPacker, type StickerPacker } from "./stickerPacking";
 
 /** The content with its crop undone: zoom 1, centred; fit, turn, mirroring and colour stay. */
 function withCropReset(content: SlotContent): SlotContent {
@@ -39,7 +39,7 @@ export function packSignature(template: Template): string {
  * Puts every non-empty content, in page and fill order, onto the new template with its crop
  * reset. Returns how many contents found no place (only pack templates can leave some out).
  */
-export function reflowProject(project: Project, template: Template, packer: StickerPacker = packerUnavailable): number {
+export function reflowProject(project: Project, template: Template, packer: StickerPacker = defaultStickerPacker): number {
   const old = project.template;
   const contents: SlotContent[] = [];
   for (const page of project.pages) {
@@ -89,7 +89,7 @@ function sameBox(a: Slot | undefined, b: Slot): boolean {
  * first empty slots. Pack sheets stay when the template still packs the same. Returns how many
  * contents found no place.
  */
-export function applyTemplateToProject(project: Project, template: Template, packer: StickerPacker = packerUnavailable): number {
+export function applyTemplateToProject(project: Project, template: Template, packer: StickerPacker = defaultStickerPacker): number {
   const old = project.template;
   if (isPackTemplate(template) || isPackTemplate(old)) {
     if (isPackTemplate(template) && isPackTemplate(old) && packSignature(template) === packSignature(old)) {

@@ -1,6 +1,7 @@
 // What the layout functions need from the sticker packer, which lays photo stickers out on
 // sheets by their outlines. The packer is handed in, so these functions stay testable and the
-// packer can be swapped; the default one refuses with a message.
+// packer can be swapped; the default one packs by outline on the occupancy grid.
+import { packStickers } from "../templates/packStickers";
 import type { Template } from "../templates/template";
 import type { ImageMeta } from "./imageMeta";
 import type { PlacedItem, SlotContent } from "./project";
@@ -26,9 +27,6 @@ export type StickerPacker = (
   options?: Record<string, unknown>,
 ) => PackOutcome;
 
-export const PACKING_UNAVAILABLE = "Packing stickers by their outlines isn't available in this version of Varnel.";
-
-/** The packer used when none is given: packing cannot happen yet, so it says so. */
-export const packerUnavailable: StickerPacker = () => {
-  throw new Error(PACKING_UNAVAILABLE);
-};
+/** The packer used when none is given. */
+export const defaultStickerPacker: StickerPacker = (template, items, existingSheets, images, options = {}) =>
+  packStickers(template, items, existingSheets, images, { newSheets: options.newSheets !== false });
