@@ -10,7 +10,8 @@ export interface CalibrationCorrection {
   offsetY: number;
 }
 
-function usable(correction: CalibrationCorrection): boolean {
+/** A correction that can be applied: finite offsets and finite scales above zero. */
+export function isUsableCorrection(correction: CalibrationCorrection): boolean {
   const { scaleX, scaleY, offsetX, offsetY } = correction;
   return scaleX > 0 && scaleY > 0 && [scaleX, scaleY, offsetX, offsetY].every(Number.isFinite);
 }
@@ -22,7 +23,7 @@ function usable(correction: CalibrationCorrection): boolean {
  * can never collapse or blank the page.
  */
 export function calibrationMatrix(correction: CalibrationCorrection | null | undefined): Matrix {
-  if (!correction || !usable(correction)) return identityMatrix;
+  if (!correction || !isUsableCorrection(correction)) return identityMatrix;
   const { scaleX: sx, scaleY: sy } = correction;
   return [1 / sx, 0, 0, 1 / sy, -correction.offsetX / sx, -correction.offsetY / sy];
 }
