@@ -10,7 +10,7 @@ vi.mock("../platform/platform", () => ({ getPlatform: () => platform }));
 
 const { useAppStore } = await import("../app/store");
 const { useTemplateStore } = await import("../templates/userTemplates");
-const { flushProducts, flushProductsOnHide, saveAsProduct, useProductsStore, PRODUCTS_KEY } = await import("./products");
+const { flushProducts, flushProductsOnHide, openProductLayout, saveAsProduct, useProductsStore, PRODUCTS_KEY } = await import("./products");
 const { filledLayout, readStoredLayout } = await import("./productsTestKit");
 const { gridTemplate, pagesAt, slot } = await import("./projectTestKit");
 
@@ -147,6 +147,10 @@ describe("actions", () => {
       { imageId: "img_b", quantity: 1 },
     ]);
     expect(opened.productId).toBe(saved.id);
+
+    const open = vi.fn();
+    openProductLayout(saved, open);
+    expect(open.mock.calls[0][0]).toMatchObject({ productId: saved.id, bin: opened.bin });
   });
 });
 

@@ -185,6 +185,11 @@ export const useProductsStore = create<ProductsStore>()((set, get) => {
   };
 });
 
+/** Opens a product's sheets as the current layout, through the layout store's open action. */
+export function openProductLayout(product: Product, openProject: (project: Project) => void): void {
+  openProject(useProductsStore.getState().layout(product));
+}
+
 /** The name and code typed into the product dialog. */
 export interface TypedProductDetails {
   name: string;
