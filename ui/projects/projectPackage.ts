@@ -76,7 +76,7 @@ function unpack(bytes: Uint8Array): Record<string, Uint8Array> {
 /** Whether "project-" + id is a key the store accepts. */
 export function isStorableLayoutId(id: string): boolean {
   const key = `project-${id}`;
-  return key.length <= STORE_KEY_MAX && STORE_KEY.test(key) && !key.includes("..");
+  return id !== "" && key.length <= STORE_KEY_MAX && STORE_KEY.test(key) && !key.includes("..");
 }
 
 /**
