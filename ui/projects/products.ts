@@ -1,9 +1,10 @@
 // The user's saved products, stored under "products" (newest saved first) with a debounced
 // write, flushed at once when the page is hidden or unloaded.
 import { create } from "zustand";
-import { deepClone, errorText, newId } from "../app/helpers";
+import { deepClone, newId } from "../app/helpers";
 import { toast } from "../app/store";
 import { getPlatform } from "../platform/platform";
+import { debouncedWrite, flushOnPageHide } from "../app/debouncedWrite";
 import { useTemplateStore } from "../templates/userTemplates";
 import { isPageEmpty, type Project } from "./project";
 import {
@@ -53,51 +54,25 @@ export interface ProductsStore {
 // Stored entries that could not be read are left out of the list but written back after it,
 // so a damaged entry is never destroyed by the next save.
 let unreadable: unknown[] = [];
-let writeTimer: ReturnType<typeof setTimeout> | null = null;
 
-async function writeNow(): Promise<void> {
-  const list: unknown[] = [...useProductsStore.getState().products, ...unreadable];
-  try {
-    await getPlatform().writeJson(PRODUCTS_KEY, list);
-  } catch (error) {
-    // The list in memory stays as changed and is written again with the next change.
-    toast("error", "Couldn't save products", errorText(error));
-  }
-}
-
-function scheduleWrite(): void {
-  if (writeTimer) clearTimeout(writeTimer);
-  writeTimer = setTimeout(() => {
-    writeTimer = null;
-    void writeNow();
-  }, WRITE_DELAY_MS);
-}
+const storedList = debouncedWrite({
+  key: PRODUCTS_KEY,
+  delayMs: WRITE_DELAY_MS,
+  value: () => [...useProductsStore.getState().products, ...unreadable],
+  failureTitle: "Couldn't save products",
+});
 
 /** Writes a pending change at once; nothing to do when none is pending. */
 export function flushProducts(): Promise<void> {
-  if (!writeTimer) return Promise.resolve();
-  clearTimeout(writeTimer);
-  writeTimer = null;
-  return writeNow();
+  return storedList.flush();
 }
-
-type PageEvents = Pick<EventTarget, "addEventListener" | "removeEventListener">;
 
 /** Flushes the pending write when the page is hidden or unloaded; answers the function that stops it. */
 export function flushProductsOnHide(
-  win: PageEvents,
-  doc: PageEvents & { readonly visibilityState: string },
+  win: Parameters<typeof flushOnPageHide>[0],
+  doc: Parameters<typeof flushOnPageHide>[1],
 ): () => void {
-  const onPageHide = () => void flushProducts();
-  const onVisibility = () => {
-    if (doc.visibilityState === "hidden") void flushProducts();
-  };
-  win.addEventListener("pagehide", onPageHide);
-  doc.addEventListener("visibilitychange", onVisibility);
-  return () => {
-    win.removeEventListener("pagehide", onPageHide);
-    doc.removeEventListener("visibilitychange", onVisibility);
-  };
+  return flushOnPageHide(win, doc, flushProducts);
 }
 
 if (typeof window !== "undefined" && typeof document !== "undefined") flushProductsOnHide(window, document);
@@ -105,7 +80,7 @@ if (typeof window !== "undefined" && typeof document !== "undefined") flushProdu
 export const useProductsStore = create<ProductsStore>()((set, get) => {
   function setProducts(products: Product[]): void {
     set({ products });
-    scheduleWrite();
+    storedList.schedule();
   }
 
   return {

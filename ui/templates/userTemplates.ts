@@ -2,9 +2,10 @@
 // other part looks a template up by id. The user's list is stored under "user-templates"
 // with a debounced write, flushed at once when the page is hidden or the program quits.
 import { create } from "zustand";
-import { deepClone, errorText } from "../app/helpers";
+import { deepClone } from "../app/helpers";
 import { toast, useAppStore } from "../app/store";
 import { getPlatform } from "../platform/platform";
+import { debouncedWrite, flushOnPageHide } from "../app/debouncedWrite";
 import { builtInTemplate, builtInTemplates } from "./catalogue";
 import { duplicateTemplate, type ReferenceImage, type Template } from "./template";
 import { parseTemplate } from "./templateFile";
@@ -33,7 +34,6 @@ export interface TemplateStore {
 // Stored entries that could not be read: written back as they were, after the readable ones,
 // so a damaged entry is never lost by the next write.
 let unreadable: unknown[] = [];
-let writeTimer: ReturnType<typeof setTimeout> | null = null;
 
 function storedReference(entry: unknown): ReferenceImage | null {
   if (!isRecord(entry) || !isRecord(entry.reference)) return null;
@@ -53,49 +53,24 @@ function readEntry(entry: unknown): Template | null {
   }
 }
 
-async function writeNow(): Promise<void> {
-  const list: unknown[] = [...useTemplateStore.getState().user, ...unreadable];
-  try {
-    await getPlatform().writeJson(USER_TEMPLATES_KEY, list);
-  } catch (error) {
-    // The list in memory stays as changed and is written again with the next change.
-    toast("error", "Couldn't save templates", errorText(error));
-  }
-}
-
-function scheduleWrite(): void {
-  if (writeTimer) clearTimeout(writeTimer);
-  writeTimer = setTimeout(() => {
-    writeTimer = null;
-    void writeNow();
-  }, WRITE_DELAY_MS);
-}
+const storedList = debouncedWrite({
+  key: USER_TEMPLATES_KEY,
+  delayMs: WRITE_DELAY_MS,
+  value: () => [...useTemplateStore.getState().user, ...unreadable],
+  failureTitle: "Couldn't save templates",
+});
 
 /** Writes a pending change at once; nothing to do when none is pending. */
 export function flushUserTemplates(): Promise<void> {
-  if (!writeTimer) return Promise.resolve();
-  clearTimeout(writeTimer);
-  writeTimer = null;
-  return writeNow();
+  return storedList.flush();
 }
-
-type PageEvents = Pick<EventTarget, "addEventListener" | "removeEventListener">;
 
 /** Flushes the pending write when the page is hidden or unloaded; answers the function that stops it. */
 export function flushUserTemplatesOnHide(
-  win: PageEvents,
-  doc: PageEvents & { readonly visibilityState: string },
+  win: Parameters<typeof flushOnPageHide>[0],
+  doc: Parameters<typeof flushOnPageHide>[1],
 ): () => void {
-  const onPageHide = () => void flushUserTemplates();
-  const onVisibility = () => {
-    if (doc.visibilityState === "hidden") void flushUserTemplates();
-  };
-  win.addEventListener("pagehide", onPageHide);
-  doc.addEventListener("visibilitychange", onVisibility);
-  return () => {
-    win.removeEventListener("pagehide", onPageHide);
-    doc.removeEventListener("visibilitychange", onVisibility);
-  };
+  return flushOnPageHide(win, doc, flushUserTemplates);
 }
 
 if (typeof window !== "undefined" && typeof document !== "undefined") flushUserTemplatesOnHide(window, document);
@@ -107,7 +82,7 @@ function idList(value: unknown): string[] {
 export const useTemplateStore = create<TemplateStore>()((set, get) => {
   function setUser(user: Template[]): void {
     set({ user });
-    scheduleWrite();
+    storedList.schedule();
   }
 
   return {
