@@ -1,15 +1,45 @@
-// A store record written to the key-value store a moment after the last change, so a
-// burst of edits is one write; pending writes are flushed when the page goes away.
+// Work that runs a moment after the last request for it, so a burst of edits is one write,
+// and store records written that way; pending work is flushed when the page goes away.
 import { getPlatform } from "../platform/platform";
 import { errorText } from "./helpers";
 import { toast } from "./store";
 
-export interface DebouncedWrite {
-  /** (Re)starts the timer; the record is read when it fires. */
+export interface Debounced {
+  /** (Re)starts the timer; the work runs when it fires. */
   schedule(): void;
-  /** Writes a pending change at once; nothing to do when none is pending. */
+  /** Runs pending work at once; nothing to do when none is pending. */
   flush(): Promise<void>;
+  /** Drops pending work without running it. */
+  cancel(): void;
 }
+
+/** `run` must report its own failures: a flush answers its promise, a timer has no one to tell. */
+export function debounced(delayMs: number, run: () => Promise<void>): Debounced {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+
+  function cancel(): void {
+    if (timer) clearTimeout(timer);
+    timer = null;
+  }
+
+  return {
+    schedule() {
+      cancel();
+      timer = setTimeout(() => {
+        timer = null;
+        void run();
+      }, delayMs);
+    },
+    flush() {
+      if (!timer) return Promise.resolve();
+      cancel();
+      return run();
+    },
+    cancel,
+  };
+}
+
+export type DebouncedWrite = Omit<Debounced, "cancel">;
 
 export function debouncedWrite(options: {
   key: string;
@@ -19,32 +49,15 @@ export function debouncedWrite(options: {
   /** Title of the error toast when the write fails. */
   failureTitle: string;
 }): DebouncedWrite {
-  let timer: ReturnType<typeof setTimeout> | null = null;
-
-  async function writeNow(): Promise<void> {
+  const { schedule, flush } = debounced(options.delayMs, async () => {
     try {
       await getPlatform().writeJson(options.key, options.value());
     } catch (error) {
       // The record in memory stays as changed and is written again with the next change.
       toast("error", options.failureTitle, errorText(error));
     }
-  }
-
-  return {
-    schedule() {
-      if (timer) clearTimeout(timer);
-      timer = setTimeout(() => {
-        timer = null;
-        void writeNow();
-      }, options.delayMs);
-    },
-    flush() {
-      if (!timer) return Promise.resolve();
-      clearTimeout(timer);
-      timer = null;
-      return writeNow();
-    },
-  };
+  });
+  return { schedule, flush };
 }
 
 type PageEvents = Pick<EventTarget, "addEventListener" | "removeEventListener">;
@@ -65,4 +78,9 @@ export function flushOnPageHide(
     win.removeEventListener("pagehide", onPageHide);
     doc.removeEventListener("visibilitychange", onVisibility);
   };
+}
+
+/** `flushOnPageHide` on this page, when there is one (not under Node). */
+export function flushWhenThisPageHides(flush: () => Promise<void>): void {
+  if (typeof window !== "undefined" && typeof document !== "undefined") flushOnPageHide(window, document, flush);
 }

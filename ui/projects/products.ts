@@ -4,9 +4,11 @@ import { create } from "zustand";
 import { deepClone, newId } from "../app/helpers";
 import { toast } from "../app/store";
 import { getPlatform } from "../platform/platform";
-import { debouncedWrite, flushOnPageHide } from "../app/debouncedWrite";
+import { debouncedWrite, flushOnPageHide, flushWhenThisPageHides } from "../app/debouncedWrite";
 import { useTemplateStore } from "../templates/userTemplates";
 import { isPageEmpty, type Project } from "./project";
+import { readOutsideLayout } from "./projectReader";
+import { useProjectStore } from "./projectStore";
 import {
   binOfShownPhotos,
   buildProduct,
@@ -38,8 +40,8 @@ export interface ProductsStore {
   loaded: boolean;
   products: Product[];
 
-  /** Reads the stored list; each entry's layout part is checked with `readLayout`. */
-  load(readLayout: LayoutReader): Promise<void>;
+  /** Reads the stored list; each entry's layout part is checked with `readLayout` (the package's layout reader). */
+  load(readLayout?: LayoutReader): Promise<void>;
   get(id: string): Product | undefined;
   find(text: string): Product | undefined;
   saveLayout(project: Project, options: SaveLayoutOptions): Product;
@@ -75,7 +77,7 @@ export function flushProductsOnHide(
   return flushOnPageHide(win, doc, flushProducts);
 }
 
-if (typeof window !== "undefined" && typeof document !== "undefined") flushProductsOnHide(window, document);
+flushWhenThisPageHides(flushProducts);
 
 export const useProductsStore = create<ProductsStore>()((set, get) => {
   function setProducts(products: Product[]): void {
@@ -87,7 +89,7 @@ export const useProductsStore = create<ProductsStore>()((set, get) => {
     loaded: false,
     products: [],
 
-    async load(readLayout) {
+    async load(readLayout = readOutsideLayout) {
       const stored = await getPlatform().readJson(PRODUCTS_KEY);
       const entries: unknown[] = Array.isArray(stored) ? stored : [];
       const products: Product[] = [];
@@ -161,7 +163,10 @@ export const useProductsStore = create<ProductsStore>()((set, get) => {
 });
 
 /** Opens a product's sheets as the current layout, through the layout store's open action. */
-export function openProductLayout(product: Product, openProject: (project: Project) => void): void {
+export function openProductLayout(
+  product: Product,
+  openProject: (project: Project) => void = (project) => useProjectStore.getState().openProject(project),
+): void {
   openProject(useProductsStore.getState().layout(product));
 }
 
@@ -179,6 +184,23 @@ export interface SaveAsProductContext {
   setProductId(id: string): void;
   /** The product dialog: the typed values, or null when cancelled or the name is blank. */
   askProductDetails(defaults: TypedProductDetails, title: string, confirmLabel: string): Promise<TypedProductDetails | null>;
+}
+
+/** The save command's context over the layout open in the layout store. */
+export function openLayoutContext(askProductDetails: SaveAsProductContext["askProductDetails"]): SaveAsProductContext {
+  const project = useProjectStore.getState().project;
+  return {
+    project,
+    setProductId(id) {
+      const store = useProjectStore.getState();
+      // Only the layout that was saved points at the product, even if another one opened meanwhile.
+      if (!project || store.project?.id !== project.id) return;
+      store.mutate((draft) => {
+        draft.productId = id;
+      }, { history: false });
+    },
+    askProductDetails,
+  };
 }
 
 /** The Layout view's "Save as product" command; answers the saved product, or null when nothing was saved. */

@@ -230,3 +230,10 @@ export function pageFromSheet(sheet: readonly PlacedItem[], id?: string): Page {
   for (const { slot, content } of sheet) contents[slot.id] = content;
   return { id: id ?? newId("pg"), contents, slots: sheet.map(({ slot }) => slot) };
 }
+
+/** A sheet index clamped to the layout's pages; 0 without a layout. */
+export function clampPageIndex(project: Pick<Project, "pages"> | null, page: number): number {
+  if (!project) return 0;
+  const index = Number.isFinite(page) ? Math.floor(page) : 0;
+  return Math.min(project.pages.length - 1, Math.max(0, index));
+}

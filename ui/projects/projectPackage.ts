@@ -6,12 +6,12 @@ import { blobToBytes, makeBlob } from "../app/files";
 import { errorText, newId, slugify } from "../app/helpers";
 import { toast, useAppStore } from "../app/store";
 import { getPlatform } from "../platform/platform";
-import { parseTemplate } from "../templates/templateFile";
 import { contentHash } from "./imageDecode";
 import type { ImageMeta } from "./imageMeta";
 import { getImageBlob, registerImage } from "./photoLibrary";
 import type { Project } from "./project";
-import { ProjectError, parseProject, putEntry } from "./projectReader";
+import { PROJECTS_INDEX_KEY, readIndex } from "./projectIndex";
+import { ProjectError, putEntry, readOutsideLayout } from "./projectReader";
 
 export const PROJECT_FILE_EXTENSION = "varnel";
 export const projectFileFilter = { name: "Varnel project", extensions: [PROJECT_FILE_EXTENSION] };
@@ -26,7 +26,6 @@ export const MAX_PACKAGE_INFLATED_BYTES = 1024 * 1024 * 1024;
 const DAMAGED = "This file is damaged or is not a Varnel project.";
 const STORE_KEY_MAX = 120;
 const STORE_KEY = /^[A-Za-z0-9._-]+$/;
-const PROJECTS_INDEX_KEY = "projects-index";
 
 /** The file name a saved package suggests: the layout's name as a slug. */
 export function packageFileName(project: Pick<Project, "name">): string {
@@ -88,16 +87,7 @@ export function packageLayoutId(id: string, savedIds: ReadonlySet<string>): stri
 }
 
 async function savedLayoutIds(): Promise<Set<string>> {
-  const index = await getPlatform().readJson<unknown>(PROJECTS_INDEX_KEY);
-  const ids = new Set<string>();
-  if (Array.isArray(index)) {
-    for (const entry of index) {
-      if (entry && typeof entry === "object" && typeof (entry as { id?: unknown }).id === "string") {
-        ids.add((entry as { id: string }).id);
-      }
-    }
-  }
-  return ids;
+  return new Set(readIndex(await getPlatform().readJson(PROJECTS_INDEX_KEY)).map((entry) => entry.id));
 }
 
 /**
@@ -143,7 +133,7 @@ export async function readProjectPackage(bytes: Uint8Array): Promise<Project> {
     throw new ProjectError("This file is not a Varnel project (project.json missing).");
   }
   const raw: unknown = JSON.parse(strFromU8(files[LAYOUT_ENTRY]));
-  const project = parseProject(raw, (template) => parseTemplate(template, { keepId: true }));
+  const project = readOutsideLayout(raw);
   project.id = packageLayoutId(project.id, await savedLayoutIds());
   const { images, bytes: photoBytes } = await verifiedImages(project, files);
   project.images = images;

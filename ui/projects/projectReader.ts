@@ -3,7 +3,7 @@
 // a value that is not a layout at all is refused.
 import { newId } from "../app/helpers";
 import { normaliseColorAdjust } from "../output/colorAdjust";
-import { normalisePartialTextStyle, normaliseTemplateSlots } from "../templates/templateFile";
+import { normalisePartialTextStyle, normaliseTemplateSlots, parseTemplate } from "../templates/templateFile";
 import { clampNumber, clampText, isRecord } from "../templates/normalise";
 import { isPackTemplate } from "../templates/slots";
 import type { Template } from "../templates/template";
@@ -232,4 +232,9 @@ export function parseProject(raw: unknown, readTemplate: TemplateReader): Projec
   };
   if (typeof raw.productId === "string" && raw.productId !== "") project.productId = raw.productId.slice(0, MAX_PRODUCT_ID);
   return project;
+}
+
+/** `parseProject` with the template file reader, the template keeping its id: how every caller reads a layout. */
+export function readOutsideLayout(raw: unknown): Project {
+  return parseProject(raw, (template) => parseTemplate(template, { keepId: true }));
 }
