@@ -10,7 +10,9 @@ vi.mock("../platform/platform", () => ({ getPlatform: () => platform }));
 
 const { useAppStore } = await import("../app/store");
 const { useTemplateStore } = await import("../templates/userTemplates");
-const { flushProducts, flushProductsOnHide, openProductLayout, saveAsProduct, useProductsStore, PRODUCTS_KEY } = await import("./products");
+const { flushProducts, flushProductsOnHide, openLayoutContext, openProductLayout, saveAsProduct, useProductsStore, PRODUCTS_KEY } =
+  await import("./products");
+const { useProjectStore } = await import("./projectStore");
 const { filledLayout, readStoredLayout } = await import("./productsTestKit");
 const { gridTemplate, pagesAt, slot } = await import("./projectTestKit");
 
@@ -214,5 +216,27 @@ describe("saveAsProduct", () => {
     const layout = filledLayout([{ s1: "img_a" }]);
     expect(await saveAsProduct(context(layout, null).ctx)).toBeNull();
     expect([store().products, layout.productId, toasts()]).toEqual([[], undefined, []]);
+  });
+});
+
+describe("with the layout store", () => {
+  it("reads stored products with the package's layout reader by default", async () => {
+    const saved = JSON.parse(JSON.stringify(store().saveLayout(filledLayout([{ s1: "img_a" }]), { name: "Cats" })));
+    // Only the real reader drops contents under slots the template does not have, leaving no sheet.
+    const unknownSlot = { ...saved, id: "prd_bad", pages: [{ id: "pg_1", contents: { zz: saved.pages[0].contents.s1 } }] };
+    platform.readJson.mockResolvedValueOnce([saved, unknownSlot]);
+    await store().load();
+    expect(store().products.map((p) => p.id)).toEqual([saved.id]);
+  });
+
+  it("opens a product in the layout store and saves the open layout, pointing it at the product without an undo step", async () => {
+    const saved = store().saveLayout(filledLayout([{ s1: "img_a" }, { s2: "img_b" }]), { name: "Cats" });
+    openProductLayout(saved);
+    const layouts = useProjectStore.getState();
+    expect([layouts.project?.productId, layouts.project?.pages.length, useAppStore.getState().view]).toEqual([saved.id, 2, "workspace"]);
+
+    const asNew = await saveAsProduct(openLayoutContext(async () => ({ name: "Dogs", code: "" })), true);
+    expect(useProjectStore.getState().project?.productId).toBe(asNew?.id);
+    expect(useProjectStore.getState().past).toEqual([]);
   });
 });

@@ -13,21 +13,17 @@ const platform = {
 vi.mock("../platform/platform", () => ({ getPlatform: () => platform }));
 
 const { useAppStore } = await import("../app/store");
-const { contentHash } = await import("./imageDecode");
 const { createProject } = await import("./project");
-const { gridTemplate, packTemplate, slot } = await import("./projectTestKit");
+const { everyFieldLayout, gridTemplate, packTemplate, photoMeta, slot, uniquePhoto } = await import("./projectTestKit");
 const { ProjectError } = await import("./projectReader");
 const pkg = await import("./projectPackage");
 
-let counter = 0;
-/** Bytes no other test uses, and the photo id they hash to. */
-async function uniquePhoto(): Promise<{ id: string; data: Uint8Array }> {
-  const data = strToU8(`photo bytes ${++counter} ${Math.random()}`);
-  return { id: `img_${await contentHash(data)}`, data };
-}
-
-function meta(id: string, name: string, data: Uint8Array) {
-  return { id, name, width: 640, height: 480, bytes: data.length, mime: "image/png", addedAt: 1000 };
+/** A layout that fills every field of the record, with two stored photos. */
+async function fullLayout(): Promise<Project> {
+  const a = await uniquePhoto();
+  const b = await uniquePhoto();
+  for (const p of [a, b]) assets.set(p.id, new Blob([p.data as BlobPart], { type: "image/png" }));
+  return everyFieldLayout(a, b);
 }
 
 const toastTitles = () => useAppStore.getState().toasts.map((t) => `${t.kind}: ${t.title}${t.message ? ` | ${t.message}` : ""}`);
@@ -42,35 +38,6 @@ function entryList(bytes: Uint8Array): string[] {
     },
   });
   return seen;
-}
-
-/** A layout that fills every field of the record, with two stored photos. */
-async function fullLayout(): Promise<Project> {
-  const a = await uniquePhoto();
-  const b = await uniquePhoto();
-  for (const p of [a, b]) assets.set(p.id, new Blob([p.data as BlobPart], { type: "image/png" }));
-  const project = createProject(gridTemplate(), "Summer Fête 2\u2033");
-  project.images[a.id] = {
-    ...meta(a.id, "a.png", a.data),
-    outline: { d: "M0 0L10 0L10 10Z", holes: "M2 2L3 2L3 3Z", source: "alpha" },
-    trace: { background: { x: 1, y: 2 }, tolerance: 40, holes: [{ x: 5, y: 5 }] },
-  };
-  project.images[b.id] = meta(b.id, "b.png", b.data);
-  project.pages[0].contents.s1 = {
-    imageId: a.id,
-    adjust: { fit: "contain", zoom: 1.5, offsetX: 0.1, offsetY: -0.2, rotation: 90, flipH: true, flipV: false, brightness: 10, contrast: -5, saturation: 20 },
-    background: "#ff0000",
-    text: { text: "Hello\nthere", style: { fontSize: 12, bold: true, color: "#112233" } },
-    note: "order #1",
-    size: 40,
-  };
-  project.pages.push({ id: "pg_second", contents: { s2: { imageId: b.id, adjust: project.pages[0].contents.s1.adjust, background: null, text: null } } });
-  project.bin = [{ imageId: a.id, quantity: 3, size: 25 }, { imageId: b.id, quantity: 1 }];
-  project.output = { cutLines: false, cutAs: "spot", spotName: "CutContour", dpi: 600, jpegQuality: 0.8 };
-  project.merge = { columns: ["name"], rows: [{ name: "Ann" }], pattern: "{{name}}" };
-  project.productId = "prd_abc";
-  project.createdAt = 42;
-  return project;
 }
 
 function packageOf(files: Record<string, Uint8Array | string>): Uint8Array {
@@ -110,7 +77,7 @@ describe("package round trip", () => {
     const project = await fullLayout();
     for (const name of ["c.png", "d.png", "e.png"]) {
       const gone = await uniquePhoto();
-      project.images[gone.id] = meta(gone.id, name, gone.data);
+      project.images[gone.id] = photoMeta(gone.id, name, gone.data);
     }
     const bytes = await pkg.writeProjectPackage(project);
     expect(entryList(bytes)).toHaveLength(4);
@@ -170,7 +137,7 @@ describe("package photo ids", () => {
     assets.set(known.id, knownBlob);
     const other = await uniquePhoto();
     const layout = createProject(gridTemplate(), "Forged");
-    layout.images[known.id] = meta(known.id, "x.png", known.data);
+    layout.images[known.id] = photoMeta(known.id, "x.png", known.data);
     layout.pages[0].contents.s1 = { imageId: known.id, adjust: { fit: "cover", zoom: 1, offsetX: 0, offsetY: 0, rotation: 0, flipH: false, flipV: false }, background: null, text: null };
     layout.bin = [{ imageId: known.id, quantity: 2 }];
     const bytes = packageOf({ "project.json": JSON.stringify(layout), [`images/${known.id}`]: other.data });
