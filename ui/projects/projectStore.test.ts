@@ -12,12 +12,14 @@ const platform = {
   getAsset: vi.fn(async (id: string) => assets.get(id) ?? null),
 };
 vi.mock("../platform/platform", () => ({ getPlatform: () => platform }));
+// Sheets of three stickers each, so pack layouts are easy to follow.
+vi.mock("./stickerPacking", async () => ({ defaultStickerPacker: (await import("./projectTestKit")).fakePacker(3) }));
 
 const { useAppStore } = await import("../app/store");
 const { flushOnPageHide } = await import("../app/debouncedWrite");
 const { useTemplateStore } = await import("../templates/userTemplates");
 const { makeSlotContent, createProject } = await import("./project");
-const { everyFieldLayout, gridTemplate, projectOn, uniquePhoto } = await import("./projectTestKit");
+const { everyFieldLayout, gridTemplate, packTemplate, pagesAt, projectOn, uniquePhoto } = await import("./projectTestKit");
 const { flushProjectAutosave, useProjectStore } = await import("./projectStore");
 const { openProjectFile, readProjectPackage, writeProjectPackage } = await import("./projectPackage");
 
@@ -215,6 +217,16 @@ describe("autosave", () => {
     await vi.advanceTimersByTimeAsync(1200);
     expect(toasts()).toEqual([["error", "Autosave failed", "disk gone"]]);
     expect([store().dirty, store().index.map((e) => e.id)]).toEqual([false, ["prj_grid"]]);
+  });
+
+  it("reads the stored index before its first save, so no saved layout drops out of it", async () => {
+    saved.set("projects-index", JSON.stringify([{ id: "prj_old", updatedAt: 5 }]));
+    vi.resetModules();
+    const fresh = (await import("./projectStore")).useProjectStore;
+    fresh.getState().openProject({ ...createProject(gridTemplate()), id: "prj_new" });
+    fresh.getState().rename("New");
+    await vi.advanceTimersByTimeAsync(1200);
+    expect((stored("projects-index") as { id: string }[]).map((e) => e.id)).toEqual(["prj_new", "prj_old"]);
   });
 
   it("writes nothing when no layout is open as the timer fires", async () => {
@@ -431,6 +443,36 @@ describe("edits", () => {
     expect(photos()).toEqual(["img_a", "img_b", "img_b", "img_b"]);
     store().fillPageWith("img_c", false);
     expect(photos()).toEqual(["img_c", "img_c", "img_c", "img_c"]);
+  });
+});
+
+describe("pack sheets", () => {
+  function openPack(): void {
+    const project = { ...projectOn(packTemplate(), ["img_a", "img_b"]), id: "prj_pack" };
+    project.bin = [{ imageId: "img_a", quantity: 4 }];
+    store().openProject(project);
+  }
+
+  it("clears stickers with their slots, re-sizes them and re-packs the sheet", async () => {
+    openPack();
+    await store().autoFill("replace");
+    expect(pagesAt(open())).toEqual([["st1:img_a", "st2:img_a", "st3:img_a"], ["st4:img_a"]]);
+    store().clearSlots(["st2"]);
+    expect(open().pages[0].slots?.map((s) => s.id)).toEqual(["st1", "st3"]);
+    store().select(["st1"]);
+    store().setStickerSize(["st1", "st3"], 150);
+    // Stickers larger than any sheet find no place on the re-packed sheet.
+    expect([pagesAt(open()), store().selection]).toEqual([[["st4:img_a"]], []]);
+  });
+
+  it("fills the rest of a sheet around its stickers, or the whole sheet", () => {
+    openPack();
+    store().assign("kept", "img_a");
+    store().mutate((draft) => void (draft.pages[0].slots = [{ id: "kept", x: 0, y: 0, w: 30, h: 30, rotation: 0, shape: { kind: "rect" } }]));
+    store().fillPageWith("img_b");
+    expect(pagesAt(open())).toEqual([["kept:img_a", "st1:img_b", "st2:img_b"]]);
+    store().fillPageWith("img_b", false);
+    expect(pagesAt(open())).toEqual([["st1:img_b", "st2:img_b", "st3:img_b"]]);
   });
 });
 

@@ -133,6 +133,9 @@ function clamp(value: number, low: number, high: number): number {
 }
 
 const coalescer = createCoalescer();
+// Whether `index` holds the stored index: written before it was read, it would drop every
+// other layout from the list.
+let indexLoaded = false;
 const autosave = debounced(AUTOSAVE_DELAY_MS, saveOpenLayout);
 
 /**
@@ -176,7 +179,9 @@ export const useProjectStore = create<ProjectStore>()((set, get) => {
     index: [],
 
     async loadIndex() {
-      set({ index: readIndex(await getPlatform().readJson(PROJECTS_INDEX_KEY)) });
+      const index = readIndex(await getPlatform().readJson(PROJECTS_INDEX_KEY));
+      indexLoaded = true;
+      set({ index });
     },
 
     newProject(template, name) {
@@ -228,6 +233,7 @@ export const useProjectStore = create<ProjectStore>()((set, get) => {
       }
       const platform = getPlatform();
       await platform.deleteJson(projectKey(id));
+      if (!indexLoaded) await get().loadIndex();
       const index = get().index.filter((entry) => entry.id !== id);
       set({ index });
       await platform.writeJson(PROJECTS_INDEX_KEY, index);
@@ -621,6 +627,14 @@ async function saveOpenLayout(): Promise<void> {
   } catch (error) {
     toast("error", "Autosave failed", errorText(error));
     return;
+  }
+  if (!indexLoaded) {
+    try {
+      await useProjectStore.getState().loadIndex();
+    } catch (error) {
+      toast("error", "Autosave failed", errorText(error));
+      return;
+    }
   }
   const state = useProjectStore.getState();
   const index = withIndexEntry(state.index, indexEntry(project));
