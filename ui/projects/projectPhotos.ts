@@ -12,7 +12,7 @@ import { fillNotice, fillPages, fillPagesReport, repackPages, type FillReport } 
 import { isImageFile, quantityFromName } from "./fileNames";
 import { ImageError, type ImageOutline, type TraceOptions } from "./imageMeta";
 import { importImage, traceImageOutline, traceMissingOutlines } from "./photoLibrary";
-import { clampPageIndex, expandBin, type FillItem, type Project } from "./project";
+import { clampPageIndex, contentOf, expandBin, type FillItem, type Project } from "./project";
 import type { ProjectStore } from "./projectStore";
 
 /** The store as these actions see it. */
@@ -158,7 +158,7 @@ export async function setPhotoTrace(store: StoreAccess, imageId: string, options
   if (!project || !asked) return;
   const outline = await traceImageOutline(imageId, hasTrace ? trace : null);
   const now = store.get().project;
-  const current = now && Object.hasOwn(now.images, imageId) ? now.images[imageId] : undefined;
+  const current = now?.id === project.id && Object.hasOwn(now.images, imageId) ? now.images[imageId] : undefined;
   if (!outline || !current || current.trace !== asked.trace) return;
 
   const keptHoles = current.trace?.holes ? pointsInHoles(current.trace.holes, outline) : undefined;
@@ -181,7 +181,7 @@ export async function setPhotoTrace(store: StoreAccess, imageId: string, options
   const after = store.get().project;
   if (!pathChanged || !after || !isPackTemplate(after.template)) return;
   const page = after.pages[currentPage(store)];
-  const first = page.slots?.find((slot) => page.contents[slot.id]?.imageId === imageId);
+  const first = page.slots?.find((slot) => contentOf(page, slot.id)?.imageId === imageId);
   if (first) store.set({ selection: [first.id] });
 }
 
