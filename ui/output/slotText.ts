@@ -102,10 +102,16 @@ function estimatedWidth(text: string, size: number): number {
   return ems * size;
 }
 
+// The font last given to the measuring context (the context reports it back rewritten).
+let measuringFont = "";
+
 function canvasWidth(ctx: MeasuringContext, text: string, size: number, style: FontStyle): number {
   // Measured at ten times the size, so small sizes keep their precision.
   const font = cssFont(style, size * 10);
-  if (ctx.font !== font) ctx.font = font;
+  if (font !== measuringFont) {
+    ctx.font = font;
+    measuringFont = font;
+  }
   return ctx.measureText(text).width / 10;
 }
 
