@@ -1,5 +1,7 @@
 // The sheet renderer on a real canvas: items, backgrounds, calibration, cancelling and yielding.
 import { afterAll, beforeAll, expect, it } from "vitest";
+import { defaultContentAdjust } from "../projects/project";
+import { defaultTextStyle } from "../templates/template";
 import { startWebHarness, withModule, type WebHarness } from "../e2e/web/harness";
 
 let harness: WebHarness;
@@ -190,4 +192,40 @@ it("lets other work run after every 8 items", async () => {
     .filter((run) => run !== "")
     .map((run) => run.split(" ").length);
   expect(runs).toEqual([8, 8, 4]);
+});
+
+it("renders a slot's raster item onto an offscreen canvas", async () => {
+  const page = await harness.newPage();
+  const pixels = await withModule(
+    page,
+    "/output/renderer.ts",
+    async (m, a) => {
+      // Imported from a text, so the test runner leaves the import to the page.
+      const slots = await new Function("url", "return import(url)")(a.origin + "/output/slotDrawing.ts");
+      const photo = new OffscreenCanvas(10, 10);
+      const p = photo.getContext("2d")!;
+      p.fillStyle = "#ff0000";
+      p.fillRect(0, 0, 10, 10);
+      const slot = { id: "s1", x: 0, y: 0, w: 20, h: 20, rotation: 0, shape: { kind: "circle" } };
+      const content = { imageId: "img_r", adjust: a.adjust, background: null, text: null };
+      const item = {
+        kind: "raster",
+        key: "s1",
+        matrix: [1, 0, 0, 1, 10, 0],
+        box: { x: 0, y: 0, w: 20, h: 20 },
+        photo: true,
+        draw: (ctx: OffscreenCanvasRenderingContext2D, pxPerMm: number) =>
+          slots.drawSlot(ctx, { slot, bleed: 0, content, image: { source: photo, width: 10, height: 10 }, textStyle: a.style, pxPerMm }),
+      };
+      const canvas = new OffscreenCanvas(80, 40);
+      const ctx = canvas.getContext("2d")!;
+      await m.renderDisplayList(ctx, { width: 40, height: 20, items: [item] }, { pxPerMm: 2 });
+      return [Array.from(ctx.getImageData(40, 20, 1, 1).data), Array.from(ctx.getImageData(21, 1, 1, 1).data)];
+    },
+    { origin: harness.url, adjust: { ...defaultContentAdjust, saturation: -100 }, style: defaultTextStyle },
+  );
+  expect(pixels).toEqual([
+    [128, 128, 128, 255],
+    [255, 255, 255, 255],
+  ]);
 });
