@@ -11,7 +11,7 @@ import type { PageDocument } from "./pageDocument";
 const platform = { kind: "desktop", saveFile: vi.fn(), writeJson: vi.fn() };
 vi.mock("../platform/platform", () => ({ getPlatform: () => platform }));
 vi.mock("./ensureOutlines", () => ({ ensureOutlines: async (project: Project) => project }));
-const layoutPageDocuments = vi.fn((project: Project, options: { pages: number[] }) =>
+const layoutPageDocuments = vi.fn((_project: Project, options: { pages: number[] }) =>
   options.pages.map((index): PageDocument => ({ width: 100, height: 50, items: [], title: `sheet ${index + 1}` })),
 );
 vi.mock("./pageDocuments", () => ({ layoutPageDocuments }));
