@@ -35,7 +35,10 @@ function devicePixelRatioOrOne(): number {
 export const SlotCanvas = memo(function SlotCanvas(props: SlotCanvasProps) {
   const { slot, content, bleed, textStyle, k, textInset, colorAdjust, meta } = props;
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const [loading, setLoading] = useState(false);
+  // The photo whose last load has finished, with or without a picture.
+  const [settledId, setSettledId] = useState<string | null>(null);
+  const imageId = content?.imageId ?? null;
+  const loading = imageId !== null && settledId !== imageId && workingCopyNow(imageId) === null;
 
   const box = slotClipBox(slot, bleed);
   const screenW = box.w * k;
@@ -58,22 +61,19 @@ export const SlotCanvas = memo(function SlotCanvas(props: SlotCanvasProps) {
       drawSlot(context, { slot, bleed, content, image, textStyle, pxPerMm: p, clip: true, textInset, colorAdjust, meta });
     };
 
-    const imageId = content?.imageId;
     const ready = imageId ? workingCopyNow(imageId) : null;
     draw(ready);
-    if (!imageId || ready) {
-      setLoading(false);
-      return;
-    }
-    setLoading(true);
+    if (!imageId || ready) return;
+    // Loading again (the copy was dropped from the cache since): show the indicator again.
+    setSettledId((settled) => (settled === imageId ? null : settled));
     workingCopy(imageId)
       .then((image) => {
         if (!current) return;
-        setLoading(false);
+        setSettledId(imageId);
         if (image) draw(image);
       })
       .catch(() => {
-        if (current) setLoading(false);
+        if (current) setSettledId(imageId);
       });
     return () => {
       current = false;

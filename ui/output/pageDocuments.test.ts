@@ -12,10 +12,10 @@ import { slotRasterKey } from "./slotDrawing";
 
 /** A 2-D context that accepts every call and draws nothing. */
 function silentContext(): AnyContext2D {
-  return new Proxy({} as Record<string, unknown>, {
+  return new Proxy({} as Record<string | symbol, unknown>, {
     get: (target, key) => (key in target ? target[key] : () => undefined),
     set: (target, key, value) => {
-      target[key as string] = value;
+      target[key] = value;
       return true;
     },
   }) as unknown as AnyContext2D;
