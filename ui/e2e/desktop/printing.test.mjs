@@ -7,6 +7,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 import { startProgram } from "./harness.mjs";
+import { pageBundle } from "./pageBundle.mjs";
 
 const SCHEDULER = fileURLToPath(new URL("../../../tests/printing/private-cupsd.sh", import.meta.url));
 const QUEUE = "varnel_e2e";
@@ -29,6 +30,23 @@ async function keptJob(dir, jobId) {
       .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
   );
   return { pdf: `${base}.pdf`, args, options: args.options.split(" ") };
+}
+
+/** One page of a PDF as pdftoppm draws it at 10 pixels per mm; `rgb(x, y)` reads the colour at x, y mm. */
+function renderedPage(file, page) {
+  const ppm = spawnSync("pdftoppm", ["-r", "254", "-f", String(page), "-l", String(page), "-singlefile", file]).stdout;
+  const [header, width] = ppm.subarray(0, 32).toString("latin1").match(/^P6\s+(\d+)\s+\d+\s+255\s/);
+  return {
+    rgb(x, y) {
+      const at = header.length + (Math.round(y * 10) * Number(width) + Math.round(x * 10)) * 3;
+      return [...ppm.subarray(at, at + 3)];
+    },
+  };
+}
+
+/** Whether two colours are alike within the slack of anti-aliasing and JPEG photos. */
+function near(actual, expected) {
+  return actual.every((value, i) => Math.abs(value - expected[i]) < 40);
 }
 
 function pdfinfo(file) {
@@ -130,5 +148,40 @@ describe("printing through CUPS", { skip: !asRoot && "a private CUPS scheduler n
     assert.deepEqual(readFileSync(job.pdf), readFileSync(source));
     assert.equal(job.args.copies, "3");
     assert.ok(job.options.includes("media=iso_a4_210x297mm"), job.args.options);
+  });
+
+  it("prints a layout from the interface at its exact size, corrected by its calibration", async () => {
+    // The layout is built and printed by the shipped modules, bundled for this test and run in
+    // the program's page over its desktop platform: photo import, page documents, PDF, print_pdf.
+    await program.driver.executeScript(await pageBundle("printLayoutPage.ts"));
+    const calibration = { scaleX: 1, scaleY: 1, offsetX: 2, offsetY: 0 };
+    const jobId = await program.inPage(
+      `
+      const done = arguments[arguments.length - 1];
+      window.__varnelPrintTestLayout(arguments[0]).then(done, (e) => done({ error: String(e && e.message || e) }));`,
+      { printer: QUEUE, copies: 2, calibration },
+    );
+    assert.equal(typeof jobId, "string", JSON.stringify(jobId));
+    const job = await keptJob(dir, jobId);
+    assert.equal(job.args.title, "E2E magnets");
+    assert.equal(job.args.copies, "2");
+    for (const option of ["media=custom_101.6x152.4mm_101.6x152.4mm", "print-scaling=none", "print-color-mode=color"]) {
+      assert.ok(job.options.includes(option), `${option} in ${job.args.options}`);
+    }
+    const info = pdfinfo(job.pdf);
+    assert.equal(info.pages, 2);
+    assert.ok(Math.abs(info.width - 288) < 0.01 && Math.abs(info.height - 432) < 0.01, JSON.stringify(info));
+
+    // The printer puts everything 2 mm to the right, so the sheet is drawn 2 mm to the left:
+    // the red square of 10..50 mm spans 8..48 mm, the photo's circle is centred at 73 mm.
+    const [white, red, green, blue] = [[255, 255, 255], [255, 0, 0], [0, 255, 0], [0, 0, 255]];
+    const first = renderedPage(job.pdf, 1);
+    const expectations = [[9, 30, red], [47, 30, red], [49, 30, white], [30, 52, white], [73, 30, blue], [73, 9, white]];
+    for (const [x, y, colour] of expectations) {
+      assert.ok(near(first.rgb(x, y), colour), `sheet 1 at ${x}, ${y} mm: ${first.rgb(x, y)}`);
+    }
+    const second = renderedPage(job.pdf, 2);
+    assert.ok(near(second.rgb(28, 30), green), `sheet 2: ${second.rgb(28, 30)}`);
+    assert.ok(near(second.rgb(73, 30), white), `sheet 2 has no photo: ${second.rgb(73, 30)}`);
   });
 });
