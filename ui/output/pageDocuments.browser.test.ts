@@ -76,7 +76,7 @@ describe("SlotCanvas", () => {
   it("sizes and places its canvas from the zoom, capped at 2400 px, turned about the slot centre", async () => {
     const page = await kitPage();
     const result = await withModule(page, KIT, async (m, s) => {
-      const style = m.makeTemplate({ name: "x", page: { width: 10, height: 10 } }).text;
+      const style = m.defaultTextStyle;
       const small = m.mountSlotCanvas({ slot: { ...s, rotation: 30 }, content: null, bleed: 1, textStyle: style, k: 2 });
       const big = m.mountSlotCanvas({ slot: s, content: null, bleed: 0, textStyle: style, k: 80 });
       const c = small.canvas()!;
@@ -94,9 +94,8 @@ describe("SlotCanvas", () => {
   it("draws without the photo while its working copy loads, then with it", async () => {
     const page = await kitPage();
     const result = await withModule(page, KIT, async (m, s) => {
-      const style = m.makeTemplate({ name: "x", page: { width: 10, height: 10 } }).text;
-      const blob = await m.solidPicture(300, 300, "#0000ff");
-      m.registerImage({ id: "img_b", name: "b.png", width: 300, height: 300, bytes: blob.size, mime: "image/png", addedAt: 0 }, blob);
+      const style = m.defaultTextStyle;
+      await m.registerSolidPhoto("img_b", 300, "#0000ff");
       const content = { ...m.emptySlotContent(), imageId: "img_b", background: "#00ff00" };
       const mounted = m.mountSlotCanvas({ slot: s, content, bleed: 0, textStyle: style, k: 2 });
       const before = { loading: mounted.loading(), centre: mounted.pixel(50, 50) };
@@ -111,9 +110,8 @@ describe("SlotCanvas", () => {
   it("ignores a photo that arrives after the slot changed or went away", async () => {
     const page = await kitPage();
     const result = await withModule(page, KIT, async (m, s) => {
-      const style = m.makeTemplate({ name: "x", page: { width: 10, height: 10 } }).text;
-      const blob = await m.solidPicture(300, 300, "#0000ff");
-      m.registerImage({ id: "img_b", name: "b.png", width: 300, height: 300, bytes: blob.size, mime: "image/png", addedAt: 0 }, blob);
+      const style = m.defaultTextStyle;
+      await m.registerSolidPhoto("img_b", 300, "#0000ff");
       const photoContent = { ...m.emptySlotContent(), imageId: "img_b" };
       const changed = m.mountSlotCanvas({ slot: s, content: photoContent, bleed: 0, textStyle: style, k: 2 });
       const gone = m.mountSlotCanvas({ slot: s, content: photoContent, bleed: 0, textStyle: style, k: 2 });

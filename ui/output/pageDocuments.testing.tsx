@@ -2,11 +2,12 @@
 // with React, the photo library and pictures to feed them, all in one module for withModule.
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
+import { registerImage } from "../projects/photoLibrary";
 import { canvasToBlob, createCanvas, releaseCanvas } from "./canvas";
 import { SlotCanvas, type SlotCanvasProps } from "./SlotCanvas";
 
 export * from "../e2e/web/photoKit";
-export { makeTemplate } from "../templates/template";
+export { defaultTextStyle, makeTemplate } from "../templates/template";
 export { emptySlotContent } from "../projects/project";
 export { buildPageDocument } from "./pageDocuments";
 export { newImageElement, newTextElement } from "./pageElement";
@@ -22,6 +23,12 @@ export async function solidPicture(width: number, height: number, colour: string
   } finally {
     releaseCanvas(canvas);
   }
+}
+
+/** Makes a one-colour photo known to the library with its bytes cached, its working copy not yet made. */
+export async function registerSolidPhoto(id: string, size: number, colour: string): Promise<void> {
+  const blob = await solidPicture(size, size, colour);
+  registerImage({ id, name: `${id}.png`, width: size, height: size, bytes: blob.size, mime: "image/png", addedAt: 0 }, blob);
 }
 
 /** A canvas of one colour, standing in for a decoded photo. */
