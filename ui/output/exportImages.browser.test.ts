@@ -111,7 +111,7 @@ it("cuts each sticker out on a transparent picture stamped with its resolution",
     project.pages[0].contents = { a: { ...emptySlotContent(), imageId: meta.id } };
     const files = await m.stickerPngs(project, [0], 254);
     const [name] = Object.keys(files);
-    const bytes: Uint8Array = files[name];
+    const bytes: Uint8Array<ArrayBuffer> = files[name];
     const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
     const context = canvas.getContext("2d")!;
