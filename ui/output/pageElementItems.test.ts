@@ -215,6 +215,9 @@ describe("autoOrderNumberElement", () => {
     expect(element).toMatchObject({ id: "auto-order-number", anchor: "page", filledOnly: false, text: "Orders by shape: {$orders}" });
     // No slots: the bottom room is the whole page height and wins over the top.
     expect(element).toMatchObject({ x: 50, y: 50, rotation: 0, size: 8, maxWidth: 90 });
+    // Equal slots with room below them would get a label each on any other template.
+    const packed = autoOrderNumberElement(packTemplate({ slots: [slot("a", 5, 10, 40), slot("b", 55, 10, 40)] }));
+    expect(packed).toMatchObject({ anchor: "page", text: "Orders by shape: {$orders}" });
   });
 
   it("puts the label under each slot when equal slots leave room below", () => {
