@@ -49,6 +49,18 @@ it("stamps 300 dpi as 11811 pixels per metre, read back by pngcheck", () => {
   expect(check.stdout).toMatch(/chunk pHYs at offset 0x00025, length 9: 11811x11811 pixels\/meter \(300 dpi\)/);
 });
 
+it("replaces the resolution of a PNG that already has one", () => {
+  const once = addPngDpi(onePixelPng(), 72);
+  const twice = addPngDpi(once, 600);
+  expect(twice.length).toBe(once.length);
+  const file = join(dir, "restamped.png");
+  writeFileSync(file, twice);
+  const check = spawnSync("pngcheck", ["-v", file], { encoding: "utf8" });
+  expect(check.status, check.stdout).toBe(0);
+  expect(check.stdout.match(/pHYs/g)).toHaveLength(1);
+  expect(check.stdout).toContain("23622x23622 pixels/meter (600 dpi)");
+});
+
 it("refuses what is not a PNG and resolutions that are not positive", () => {
   expect(() => addPngDpi(new Uint8Array([1, 2, 3]), 300)).toThrow("Not a PNG image");
   expect(() => addPngDpi(onePixelPng(), 0)).toThrow("Invalid image resolution");
