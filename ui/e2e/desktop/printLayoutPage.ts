@@ -6,6 +6,7 @@ import { importImage } from "../../projects/photoLibrary";
 import { createProject, emptySlotContent, type SlotContent } from "../../projects/project";
 import { makeTemplate } from "../../templates/template";
 import type { CalibrationCorrection } from "../../output/calibrationMatrix";
+import { printCalibrationSheet } from "../../output/calibrationSheets";
 import { printLayout } from "../../output/printPipeline";
 
 export interface PrintTestRequest {
@@ -60,4 +61,10 @@ export async function printTestLayout(request: PrintTestRequest): Promise<string
   });
 }
 
-(window as unknown as { __varnelPrintTestLayout: typeof printTestLayout }).__varnelPrintTestLayout = printTestLayout;
+/** The calibration wizard's check sheet on A4, printed with a correction; answers whether it went out. */
+export async function printCheckSheet(printer: string, correction: CalibrationCorrection): Promise<boolean> {
+  await initPlatform();
+  return printCalibrationSheet({ kind: "verify", paperW: 210, paperH: 297, printer, correction, asPdf: false });
+}
+
+Object.assign(window, { __varnelPrintTestLayout: printTestLayout, __varnelPrintCheckSheet: printCheckSheet });

@@ -2,7 +2,7 @@
 // test starts itself, with a raw queue whose backend keeps every document.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
@@ -16,6 +16,20 @@ function scheduler(...args) {
   const result = spawnSync(SCHEDULER, args, { encoding: "utf8" });
   if (result.status !== 0) throw new Error(`private-cupsd.sh ${args[0]} failed: ${result.stderr}`);
   return result.stdout.trim();
+}
+
+/** The id of the first kept job with this title, once the backend has written it. */
+async function keptJobTitled(dir, title) {
+  const out = path.join(dir, "out");
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    for (const name of readdirSync(out).filter((file) => file.endsWith(".args"))) {
+      const args = readFileSync(path.join(out, name), "utf8");
+      if (args.includes(`\ntitle=${title}\n`)) return args.match(/^job-id=(\d+)$/m)[1];
+    }
+    if (Date.now() > deadline) throw new Error(`no job titled ${title}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
 
 /** Waits for the backend's copy of a job: the document and its recorded arguments. */
@@ -34,11 +48,14 @@ async function keptJob(dir, jobId) {
 
 /** One page of a PDF as pdftoppm draws it at 10 pixels per mm; `rgb(x, y)` reads the colour at x, y mm. */
 function renderedPage(file, page) {
-  const ppm = spawnSync("pdftoppm", ["-r", "254", "-f", String(page), "-l", String(page), "-singlefile", file]).stdout;
+  const ppm = spawnSync("pdftoppm", ["-r", "254", "-f", String(page), "-l", String(page), "-singlefile", file], {
+    maxBuffer: 256 * 1024 * 1024,
+  }).stdout;
   const [header, width] = ppm.subarray(0, 32).toString("latin1").match(/^P6\s+(\d+)\s+\d+\s+255\s/);
   return {
     rgb(x, y) {
       const at = header.length + (Math.round(y * 10) * Number(width) + Math.round(x * 10)) * 3;
+      if (at + 3 > ppm.length) throw new Error(`${x}, ${y} mm lies outside the rendered page`);
       return [...ppm.subarray(at, at + 3)];
     },
   };
@@ -183,5 +200,28 @@ describe("printing through CUPS", { skip: !asRoot && "a private CUPS scheduler n
     const second = renderedPage(job.pdf, 2);
     assert.ok(near(second.rgb(28, 30), green), `sheet 2: ${second.rgb(28, 30)}`);
     assert.ok(near(second.rgb(73, 30), white), `sheet 2 has no photo: ${second.rgb(73, 30)}`);
+  });
+
+  it("prints the calibration check sheet from the interface on A4, corrected", async () => {
+    await program.driver.executeScript(await pageBundle("printLayoutPage.ts"));
+    const correction = { scaleX: 1, scaleY: 1.01, offsetX: 0, offsetY: 1.5 };
+    const sent = await program.inPage(
+      `
+      const done = arguments[arguments.length - 1];
+      window.__varnelPrintCheckSheet(arguments[0], arguments[1]).then(done, (e) => done(String(e)));`,
+      QUEUE,
+      correction,
+    );
+    assert.equal(sent, true);
+    const job = await keptJob(dir, await keptJobTitled(dir, "Varnel calibration check"));
+    assert.equal(job.args.copies, "1");
+    assert.ok(job.options.includes("media=iso_a4_210x297mm"), job.args.options);
+    const info = pdfinfo(job.pdf);
+    assert.equal(info.pages, 1);
+    assert.ok(Math.abs(info.width - 595.276) < 0.01 && Math.abs(info.height - 841.89) < 0.01, JSON.stringify(info));
+    // Line X is drawn where the printer will put it at 20 mm: at (20 - 1.5) ÷ 1.01 mm from the top.
+    const sheet = renderedPage(job.pdf, 1);
+    const rows = [17, 18, 18.3, 19, 20, 21].filter((y) => sheet.rgb(100, y).every((v) => v < 160));
+    assert.deepEqual(rows, [18.3], `line X rows: ${rows}`);
   });
 });
