@@ -30,7 +30,7 @@ function fakeCanvas(width: number, height: number) {
     convertToBlob: async ({ type }: { type: string }) => new Blob([`${width}x${height}`], { type }),
   };
 }
-const renderPageToCanvas = vi.fn(async (document: PageDocument, dpi: number) => {
+const renderPageToCanvas = vi.fn(async (document: PageDocument, dpi: number, _options?: unknown) => {
   events.push(`render ${document.title}`);
   return fakeCanvas(Math.round((document.width / 25.4) * dpi), Math.round((document.height / 25.4) * dpi));
 });
@@ -175,7 +175,7 @@ function project(fields: Partial<Project["output"]> = {}): Project {
 
 describe("printLayout", () => {
   it("prints the traced layout's selected sheets with cut lines as printed lines", async () => {
-    layoutPageDocuments.mockResolvedValue([sheet("one")]);
+    layoutPageDocuments.mockReturnValue([sheet("one")]);
     const context = { reference: "#1001" };
     const jobId = await pipeline.printLayout(project({ cutAs: "spot" }), { ...request, pages: [1], context });
     expect(jobId).toBe("42");
@@ -186,14 +186,16 @@ describe("printLayout", () => {
 
   it("fetches photos for the raster resolution and honours the request's cut-line choice", async () => {
     platform.printBackend = "gdi";
-    layoutPageDocuments.mockResolvedValue([sheet("one")]);
+    layoutPageDocuments.mockReturnValue([sheet("one")]);
     await pipeline.printLayout(project({ dpi: 150 }), { ...request, rasterDpi: 600, cutLines: false });
     expect(layoutPageDocuments.mock.calls[0][1]).toMatchObject({ cutLines: false, dpi: 600 });
     expect(renderPageToCanvas.mock.calls[0][1]).toBe(600);
   });
 
   it("lets the decodes go when the sheets cannot be built", async () => {
-    layoutPageDocuments.mockRejectedValue(new Error("broken"));
+    layoutPageDocuments.mockImplementation(() => {
+      throw new Error("broken");
+    });
     await expect(pipeline.printLayout(project(), request)).rejects.toThrow("broken");
     expect(releaseFullImages).toHaveBeenCalled();
   });
@@ -201,7 +203,7 @@ describe("printLayout", () => {
 
 describe("renderLayoutPdf", () => {
   it("writes the selected sheets at the layout's resolution unless told otherwise", async () => {
-    layoutPageDocuments.mockResolvedValue([sheet("one"), sheet("two")]);
+    layoutPageDocuments.mockReturnValue([sheet("one"), sheet("two")]);
     const bytes = await pipeline.renderLayoutPdf(project(), { pages: [0, 2], cutLines: false, cutAs: "spot" });
     expect(layoutPageDocuments.mock.calls[0][1]).toEqual({ pages: [0, 2], cutLines: false, cutAs: "spot", dpi: 300, context: undefined });
     const info = pdfInfo(folder.save("layout.pdf", bytes));

@@ -155,7 +155,7 @@ export async function printLayout(project: Project, request: PrintRequest): Prom
   let documents: PageDocument[];
   try {
     const traced = await ensureOutlines(project);
-    documents = await layoutPageDocuments(traced, {
+    documents = layoutPageDocuments(traced, {
       pages: request.pages,
       cutLines: request.cutLines ?? traced.output.cutLines,
       cutAs: "line",
@@ -187,7 +187,7 @@ export async function renderLayoutPdf(project: Project, options: LayoutPdfOption
   try {
     const traced = await ensureOutlines(project);
     const dpi = options.dpi ?? traced.output.dpi;
-    const documents = await layoutPageDocuments(traced, {
+    const documents = layoutPageDocuments(traced, {
       pages: options.pages,
       cutLines: options.cutLines,
       cutAs: options.cutAs,
