@@ -6,8 +6,15 @@ import { build } from "vite";
 
 const UI_ROOT = fileURLToPath(new URL("../..", import.meta.url));
 
-/** The script text of `entry` (a path relative to this folder) and everything it imports. */
-export async function pageBundle(entry) {
+const bundles = new Map();
+
+/** The script text of `entry` (a path relative to this folder) and everything it imports; built once. */
+export function pageBundle(entry) {
+  if (!bundles.has(entry)) bundles.set(entry, buildBundle(entry));
+  return bundles.get(entry);
+}
+
+async function buildBundle(entry) {
   const result = await build({
     configFile: false,
     root: UI_ROOT,
