@@ -22,6 +22,7 @@ bench: build
 	VARNEL_E2E_BINARY=$(abspath $(BUILD))/tests/varnel-e2e scripts/with-display.sh node ui/e2e/desktop/bench.mjs
 	cd ui && npm run --silent bench:photos
 	cd ui && npm run --silent bench:trace
+	cd ui && npm run --silent bench:pack
 	cd ui && npm run --silent bench:pdf
 
 clean:

@@ -15,7 +15,7 @@ packages=(
   # tests: an XEmbed tray, synthetic clicks and keys, gdbus, a desktop-entry checker
   trayer xdotool libglib2.0-bin desktop-file-utils
   cups cups-client printer-driver-cups-pdf qpdf poppler-utils librsvg2-bin libxml2-utils pngcheck fonts-dejavu-core
-  ghostscript fonts-urw-base35 netpbm
+  ghostscript fonts-urw-base35 netpbm unzip
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 

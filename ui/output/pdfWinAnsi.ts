@@ -24,3 +24,16 @@ export function winAnsiCode(character: string): number {
 export function winAnsiCodes(text: string): number[] {
   return Array.from(text, winAnsiCode);
 }
+
+/**
+ * True when the PDF's standard fonts can set every character of the lines: each has a code
+ * page byte of its own, or is "?" itself (the byte every other character falls back to).
+ */
+export function isWinAnsiText(lines: string | readonly string[]): boolean {
+  for (const line of typeof lines === "string" ? [lines] : lines) {
+    for (const character of line) {
+      if (character !== "?" && winAnsiCode(character) === QUESTION_MARK) return false;
+    }
+  }
+  return true;
+}

@@ -24,7 +24,9 @@ describe("projectStats", () => {
       { pageIndex: 1, slotId: "s4", dpi: 158.75, imageName: "img_big.jpg" },
     ]);
     expect(projectStats(project, 100, widthDpi).lowDpi).toEqual([]);
-    expect(projectStats(project).lowDpi).toEqual([]);
+    // By default the renderer's placement judges: 200 px over 40 mm, and 800 px over 40 mm zoomed 4 times.
+    const byRenderer = projectStats(project).lowDpi.map((entry) => [entry.slotId, Math.round(entry.dpi)]);
+    expect(byRenderer).toEqual([["s2", 127], ["s4", 127]]);
   });
 
   it("counts a pack sheet over its own slots", () => {

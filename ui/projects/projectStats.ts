@@ -1,5 +1,6 @@
 // Figures about a layout for its panels and dialogs: how full it is, which photos are used
 // how often, and which placements print below a resolution.
+import { effectiveDpi as placedPhotoDpi } from "../output/slotDrawing";
 import { slotsOfPage } from "../templates/slots";
 import type { Slot } from "../templates/template";
 import type { ImageMeta } from "./imageMeta";
@@ -30,11 +31,12 @@ export type EffectiveDpi = (slot: Slot, bleed: number, adjust: ContentAdjust, me
 
 export const DEFAULT_LOW_DPI = 200;
 
-/**
- * The layout's figures. Placements below `threshold` dpi are listed when `effectiveDpi` is
- * given; without it no resolution is judged and `lowDpi` stays empty.
- */
-export function projectStats(project: Project, threshold = DEFAULT_LOW_DPI, effectiveDpi?: EffectiveDpi): ProjectStats {
+/** The layout's figures; placements below `threshold` dpi (as `effectiveDpi` judges them) are listed. */
+export function projectStats(
+  project: Project,
+  threshold = DEFAULT_LOW_DPI,
+  effectiveDpi: EffectiveDpi = placedPhotoDpi,
+): ProjectStats {
   const { template } = project;
   const stats: ProjectStats = {
     pages: project.pages.length,
@@ -56,7 +58,7 @@ export function projectStats(project: Project, threshold = DEFAULT_LOW_DPI, effe
       if (!imageId) continue;
       stats.usage[imageId] = (stats.usage[imageId] ?? 0) + 1;
       const meta = Object.hasOwn(project.images, imageId) ? project.images[imageId] : undefined;
-      if (!meta || !effectiveDpi) continue;
+      if (!meta) continue;
       const dpi = effectiveDpi(slot, template.guides.bleed, content.adjust, meta);
       if (dpi < threshold) stats.lowDpi.push({ pageIndex, slotId: slot.id, dpi, imageName: meta.name });
     }

@@ -2,11 +2,12 @@
 // test starts itself, with a raw queue whose backend keeps every document.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
 import { startProgram } from "./harness.mjs";
+import { pageBundle } from "./pageBundle.mjs";
 
 const SCHEDULER = fileURLToPath(new URL("../../../tests/printing/private-cupsd.sh", import.meta.url));
 const QUEUE = "varnel_e2e";
@@ -15,6 +16,20 @@ function scheduler(...args) {
   const result = spawnSync(SCHEDULER, args, { encoding: "utf8" });
   if (result.status !== 0) throw new Error(`private-cupsd.sh ${args[0]} failed: ${result.stderr}`);
   return result.stdout.trim();
+}
+
+/** The id of the first kept job with this title, once the backend has written it. */
+async function keptJobTitled(dir, title) {
+  const out = path.join(dir, "out");
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    for (const name of readdirSync(out).filter((file) => file.endsWith(".args"))) {
+      const args = readFileSync(path.join(out, name), "utf8");
+      if (args.includes(`\ntitle=${title}\n`)) return args.match(/^job-id=(\d+)$/m)[1];
+    }
+    if (Date.now() > deadline) throw new Error(`no job titled ${title}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
 
 /** Waits for the backend's copy of a job: the document and its recorded arguments. */
@@ -29,6 +44,26 @@ async function keptJob(dir, jobId) {
       .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]),
   );
   return { pdf: `${base}.pdf`, args, options: args.options.split(" ") };
+}
+
+/** One page of a PDF as pdftoppm draws it at 10 pixels per mm; `rgb(x, y)` reads the colour at x, y mm. */
+function renderedPage(file, page) {
+  const ppm = spawnSync("pdftoppm", ["-r", "254", "-f", String(page), "-l", String(page), "-singlefile", file], {
+    maxBuffer: 256 * 1024 * 1024,
+  }).stdout;
+  const [header, width] = ppm.subarray(0, 32).toString("latin1").match(/^P6\s+(\d+)\s+\d+\s+255\s/);
+  return {
+    rgb(x, y) {
+      const at = header.length + (Math.round(y * 10) * Number(width) + Math.round(x * 10)) * 3;
+      if (at + 3 > ppm.length) throw new Error(`${x}, ${y} mm lies outside the rendered page`);
+      return [...ppm.subarray(at, at + 3)];
+    },
+  };
+}
+
+/** Whether two colours are alike within the slack of anti-aliasing and JPEG photos. */
+function near(actual, expected) {
+  return actual.every((value, i) => Math.abs(value - expected[i]) < 40);
 }
 
 function pdfinfo(file) {
@@ -130,5 +165,63 @@ describe("printing through CUPS", { skip: !asRoot && "a private CUPS scheduler n
     assert.deepEqual(readFileSync(job.pdf), readFileSync(source));
     assert.equal(job.args.copies, "3");
     assert.ok(job.options.includes("media=iso_a4_210x297mm"), job.args.options);
+  });
+
+  it("prints a layout from the interface at its exact size, corrected by its calibration", async () => {
+    // The layout is built and printed by the shipped modules, bundled for this test and run in
+    // the program's page over its desktop platform: photo import, page documents, PDF, print_pdf.
+    await program.driver.executeScript(await pageBundle("printLayoutPage.ts"));
+    const calibration = { scaleX: 1, scaleY: 1, offsetX: 2, offsetY: 0 };
+    const jobId = await program.inPage(
+      `
+      const done = arguments[arguments.length - 1];
+      window.__varnelPrintTestLayout(arguments[0]).then(done, (e) => done({ error: String(e && e.message || e) }));`,
+      { printer: QUEUE, copies: 2, calibration },
+    );
+    assert.equal(typeof jobId, "string", JSON.stringify(jobId));
+    const job = await keptJob(dir, jobId);
+    assert.equal(job.args.title, "E2E magnets");
+    assert.equal(job.args.copies, "2");
+    for (const option of ["media=custom_101.6x152.4mm_101.6x152.4mm", "print-scaling=none", "print-color-mode=color"]) {
+      assert.ok(job.options.includes(option), `${option} in ${job.args.options}`);
+    }
+    const info = pdfinfo(job.pdf);
+    assert.equal(info.pages, 2);
+    assert.ok(Math.abs(info.width - 288) < 0.01 && Math.abs(info.height - 432) < 0.01, JSON.stringify(info));
+
+    // The printer puts everything 2 mm to the right, so the sheet is drawn 2 mm to the left:
+    // the red square of 10..50 mm spans 8..48 mm, the photo's circle is centred at 73 mm.
+    const [white, red, green, blue] = [[255, 255, 255], [255, 0, 0], [0, 255, 0], [0, 0, 255]];
+    const first = renderedPage(job.pdf, 1);
+    const expectations = [[9, 30, red], [47, 30, red], [49, 30, white], [30, 52, white], [73, 30, blue], [73, 9, white]];
+    for (const [x, y, colour] of expectations) {
+      assert.ok(near(first.rgb(x, y), colour), `sheet 1 at ${x}, ${y} mm: ${first.rgb(x, y)}`);
+    }
+    const second = renderedPage(job.pdf, 2);
+    assert.ok(near(second.rgb(28, 30), green), `sheet 2: ${second.rgb(28, 30)}`);
+    assert.ok(near(second.rgb(73, 30), white), `sheet 2 has no photo: ${second.rgb(73, 30)}`);
+  });
+
+  it("prints the calibration check sheet from the interface on A4, corrected", async () => {
+    await program.driver.executeScript(await pageBundle("printLayoutPage.ts"));
+    const correction = { scaleX: 1, scaleY: 1.01, offsetX: 0, offsetY: 1.5 };
+    const sent = await program.inPage(
+      `
+      const done = arguments[arguments.length - 1];
+      window.__varnelPrintCheckSheet(arguments[0], arguments[1]).then(done, (e) => done(String(e)));`,
+      QUEUE,
+      correction,
+    );
+    assert.equal(sent, true);
+    const job = await keptJob(dir, await keptJobTitled(dir, "Varnel calibration check"));
+    assert.equal(job.args.copies, "1");
+    assert.ok(job.options.includes("media=iso_a4_210x297mm"), job.args.options);
+    const info = pdfinfo(job.pdf);
+    assert.equal(info.pages, 1);
+    assert.ok(Math.abs(info.width - 595.276) < 0.01 && Math.abs(info.height - 841.89) < 0.01, JSON.stringify(info));
+    // Line X is drawn where the printer will put it at 20 mm: at (20 - 1.5) ÷ 1.01 mm from the top.
+    const sheet = renderedPage(job.pdf, 1);
+    const rows = [17, 18, 18.3, 19, 20, 21].filter((y) => sheet.rgb(100, y).every((v) => v < 160));
+    assert.deepEqual(rows, [18.3], `line X rows: ${rows}`);
   });
 });

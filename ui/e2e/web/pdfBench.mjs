@@ -1,6 +1,7 @@
-// PDF writer figures: a 10-sheet layout of 24 photos per sheet at 300 dpi written in Chromium
-// by Varnel's writer and, from the same display lists, through pdf-lib. Prints times and sizes
-// and checks both files with qpdf and pdfinfo; asserts nothing.
+// PDF writer figures: a 10-sheet layout of 24 photos per sheet at 300 dpi, built as page
+// documents by the layout builder and drawn by the slot drawing, written in Chromium by Varnel's
+// writer and, from the same display lists, through pdf-lib. Prints times and sizes and checks
+// both files with qpdf and pdfinfo; asserts nothing.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -37,7 +38,8 @@ try {
     `PDF writing: ${params.sheets} sheets × ${params.perSheet} photos, ${figures.photoPx} × ${figures.photoPx} px each ` +
       `(${params.dpi} dpi), JPEG quality ${params.jpegQuality}, in Chromium`,
   );
-  console.log(`Drawing and JPEG-encoding the ${params.sheets * params.perSheet} photos alone: ${figures.encodeMs.toFixed(0)} ms`);
+  console.log(`Building the ${params.sheets} page documents: ${figures.buildMs.toFixed(1)} ms`);
+  console.log(`Drawing (slot drawing) and JPEG-encoding the ${params.sheets * params.perSheet} photos alone: ${figures.encodeMs.toFixed(0)} ms`);
   console.log("");
   console.log(`${"writer".padEnd(18)}${"total".padStart(10)}${"compose only".padStart(15)}${"size".padStart(11)}   readers`);
   for (const [name, f] of rows) {

@@ -1,11 +1,15 @@
-// The PDF benchmark's page side: a layout of button sheets full of photos, written once with
+// The PDF benchmark's page side: a layout of button sheets full of photos, built as page
+// documents by the layout builder and drawn by the real slot drawing, then written once with
 // Varnel's writer and once through pdf-lib, in the same page and from the same display lists.
 // pdf-lib is loaded by the runner as its browser bundle (the global PDFLib); it is used here only.
 import type * as PdfLib from "pdf-lib";
-import { ellipsePath } from "../../templates/shapes";
-import type { AnyContext2D } from "../../output/canvas";
+import type { ImageMeta, ImageSource } from "../../projects/imageMeta";
+import { emptySlotContent, type Page } from "../../projects/project";
+import { makeTemplate, type Slot, type Template } from "../../templates/template";
 import type { PathOp } from "../../templates/path";
-import type { DisplayItem, PageDocument, RasterItem } from "../../output/pageDocument";
+import type { PageDocument, RasterItem } from "../../output/pageDocument";
+import { newTextElement } from "../../output/pageElement";
+import { buildPageDocument, type ImageProvider } from "../../output/pageDocuments";
 import { writePdf } from "../../output/pdf";
 import { rasterEncoder, type EncodedRaster, type RasterEncoder } from "../../output/pdfRaster";
 
@@ -28,6 +32,8 @@ export interface WriterFigures {
 
 export interface BenchFigures {
   photoPx: number;
+  /** Building the page documents of every sheet. */
+  buildMs: number;
   encodeMs: number;
   varnel: WriterFigures;
   pdfLib: WriterFigures;
@@ -38,10 +44,10 @@ const SLOT = 44;
 const BLEED = 1;
 const GAP = 3;
 const COLUMNS = 4;
-const CUT_LINE = { color: "#ff00ff", width: 0.25, spot: "CutContour" };
+const SPOT = "CutContour";
 
 /** A photo-like picture: soft colour fields with grain, different for every seed. */
-async function syntheticPhoto(size: number, seed: number): Promise<ImageBitmap> {
+function syntheticPhoto(size: number, seed: number): OffscreenCanvas {
   const data = new Uint8ClampedArray(size * size * 4);
   let noise = seed * 2654435761;
   for (let y = 0; y < size; y++) {
@@ -55,42 +61,74 @@ async function syntheticPhoto(size: number, seed: number): Promise<ImageBitmap> 
       data[i + 3] = 255;
     }
   }
-  return createImageBitmap(new ImageData(data, size, size));
+  const canvas = new OffscreenCanvas(size, size);
+  canvas.getContext("2d")!.putImageData(new ImageData(data, size, size), 0, 0);
+  return canvas;
 }
 
-/** Sheets of round buttons in a 4 × 6 grid, each slot a different photo with a cut line and a caption. */
-function layoutDocuments(params: BenchParams, photos: ImageBitmap[]): PageDocument[] {
-  const box = { x: -BLEED, y: -BLEED, w: SLOT + 2 * BLEED, h: SLOT + 2 * BLEED };
-  const rows = Math.ceil(params.perSheet / COLUMNS);
+/** Round buttons in a 4 × 6 grid with a bleed, magenta cut outlines and a caption on every sheet. */
+function benchTemplate(perSheet: number): Template {
+  const rows = Math.ceil(perSheet / COLUMNS);
   const left = (A4.width - COLUMNS * SLOT - (COLUMNS - 1) * GAP) / 2;
   const top = (A4.height - rows * SLOT - (rows - 1) * GAP) / 2;
-  const clip = ellipsePath(SLOT / 2, SLOT / 2, SLOT / 2 + BLEED, SLOT / 2 + BLEED);
-  const documents: PageDocument[] = [];
+  const slots: Slot[] = Array.from({ length: perSheet }, (_, i) => ({
+    id: `s${i + 1}`,
+    x: left + (i % COLUMNS) * (SLOT + GAP),
+    y: top + Math.floor(i / COLUMNS) * (SLOT + GAP),
+    w: SLOT,
+    h: SLOT,
+    rotation: 0,
+    shape: { kind: "circle" },
+  }));
+  const template = makeTemplate({
+    name: "Benchmark buttons",
+    page: A4,
+    slots,
+    guides: { bleed: BLEED },
+    cut: { style: "outline", color: "#ff00ff", width: 0.25 },
+  });
+  const caption = newTextElement({ id: "caption", text: "Order 1042 · sheet {$page} of {$pages}", x: A4.width / 2, y: A4.height - 5, size: 8.5, color: "#333333" });
+  return { ...template, elements: [caption] };
+}
+
+/**
+ * Every sheet as the layout builder makes it: each slot holds a photo of its own (a different
+ * id on every sheet, so each raster is its own picture), drawn from a few synthetic pictures.
+ */
+function layoutDocuments(params: BenchParams, photoPx: number, pictures: OffscreenCanvas[]): PageDocument[] {
+  const template = benchTemplate(params.perSheet);
+  const imageMeta: Record<string, ImageMeta> = {};
+  const pictureOf = new Map<string, OffscreenCanvas>();
+  const pages: Page[] = [];
   for (let sheet = 0; sheet < params.sheets; sheet++) {
-    const items: DisplayItem[] = [];
-    for (let slot = 0; slot < params.perSheet; slot++) {
-      const x = left + (slot % COLUMNS) * (SLOT + GAP);
-      const y = top + Math.floor(slot / COLUMNS) * (SLOT + GAP);
-      const photo = photos[(sheet * params.perSheet + slot) % photos.length];
-      items.push({
-        kind: "raster",
-        key: `photo-${sheet}-${slot}`,
-        matrix: [1, 0, 0, 1, x, y],
-        box,
-        clip,
-        photo: true,
-        maxPxPerMm: params.dpi / 25.4,
-        draw: (ctx: AnyContext2D) => {
-          ctx.imageSmoothingQuality = "high";
-          ctx.drawImage(photo, box.x, box.y, box.w, box.h);
-        },
-      });
-      items.push({ kind: "path", path: ellipsePath(x + SLOT / 2, y + SLOT / 2, SLOT / 2, SLOT / 2), stroke: CUT_LINE });
-    }
-    items.push({ kind: "text", x: A4.width / 2, y: A4.height - 4, text: `Order 1042 · sheet ${sheet + 1} of ${params.sheets}`, size: 3, color: "#333333", align: "center", bold: false });
-    documents.push({ ...A4, items, title: "Benchmark" });
+    const page: Page = { id: `pg${sheet}`, contents: {} };
+    template.slots.forEach((slot, i) => {
+      const id = `img_${String(sheet * params.perSheet + i).padStart(24, "0")}`;
+      imageMeta[id] = { id, name: `photo ${sheet + 1}-${i + 1}.jpg`, width: photoPx, height: photoPx, bytes: 1, mime: "image/jpeg", addedAt: 0 };
+      pictureOf.set(id, pictures[i % pictures.length]);
+      page.contents[slot.id] = { ...emptySlotContent(), imageId: id };
+    });
+    pages.push(page);
   }
-  return documents;
+  const images: ImageProvider = {
+    async get(id): Promise<ImageSource | null> {
+      const picture = pictureOf.get(id);
+      return picture ? { source: picture, width: photoPx, height: photoPx } : null;
+    },
+  };
+  return pages.map((page, index) =>
+    buildPageDocument(template, page, {
+      images,
+      imageMeta,
+      cutLines: true,
+      spot: SPOT,
+      dpi: params.dpi,
+      title: `Benchmark — page ${index + 1}`,
+      pageNumber: index + 1,
+      pageCount: params.sheets,
+      context: { name: "Benchmark" },
+    }),
+  );
 }
 
 /** Encodes each raster key once and hands the result out again afterwards. */
@@ -188,8 +226,8 @@ export async function runPdfBench(params: BenchParams): Promise<BenchFigures> {
   const lib = (globalThis as unknown as { PDFLib?: typeof PdfLib }).PDFLib;
   if (!lib) throw new Error("pdf-lib's browser bundle is not loaded");
   const photoPx = Math.ceil(((SLOT + 2 * BLEED) * params.dpi) / 25.4);
-  const photos = await Promise.all(Array.from({ length: params.perSheet }, (_, i) => syntheticPhoto(photoPx, i + 1)));
-  const documents = layoutDocuments(params, photos);
+  const photos = Array.from({ length: params.perSheet }, (_, i) => syntheticPhoto(photoPx, i + 1));
+  const [documents, buildMs] = await timed(async () => layoutDocuments(params, photoPx, photos));
   const options = { dpi: params.dpi, jpegQuality: params.jpegQuality, title: "Benchmark" };
 
   // Every raster once, to time the composition apart from drawing and JPEG encoding.
@@ -206,10 +244,11 @@ export async function runPdfBench(params: BenchParams): Promise<BenchFigures> {
   const [, pdfLibComposeMs] = await timed(() => writeWithPdfLib(lib, documents, params, preEncoded));
   const [varnelBytes, varnelMs] = await timed(() => writePdf(documents, options));
   const [pdfLibBytes, pdfLibMs] = await timed(() => writeWithPdfLib(lib, documents, params, rasterEncoder));
-  photos.forEach((photo) => photo.close());
+  for (const photo of photos) photo.width = photo.height = 1;
 
   return {
     photoPx,
+    buildMs,
     encodeMs,
     varnel: { totalMs: varnelMs, composeMs: varnelComposeMs, bytes: varnelBytes.length, file: await dataUrl(varnelBytes) },
     pdfLib: { totalMs: pdfLibMs, composeMs: pdfLibComposeMs, bytes: pdfLibBytes.length, file: await dataUrl(pdfLibBytes) },
