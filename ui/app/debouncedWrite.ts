@@ -3,6 +3,7 @@
 import { getPlatform } from "../platform/platform";
 import { errorText } from "./helpers";
 import { toast } from "./store";
+import { shellBridge } from "../platform/bridge";
 
 export interface Debounced {
   /** (Re)starts the timer; the work runs when it fires. */
@@ -16,10 +17,21 @@ export interface Debounced {
 /** `run` must report its own failures: a flush answers its promise, a timer has no one to tell. */
 export function debounced(delayMs: number, run: () => Promise<void>): Debounced {
   let timer: ReturnType<typeof setTimeout> | null = null;
+  // The run in progress: a flush that finds nothing scheduled still waits for it, so a caller
+  // about to quit or switch knows the last write has landed.
+  let running: Promise<void> | null = null;
 
   function cancel(): void {
     if (timer) clearTimeout(timer);
     timer = null;
+  }
+
+  function start(): Promise<void> {
+    const current: Promise<void> = run().finally(() => {
+      if (running === current) running = null;
+    });
+    running = current;
+    return current;
   }
 
   return {
@@ -27,13 +39,15 @@ export function debounced(delayMs: number, run: () => Promise<void>): Debounced 
       cancel();
       timer = setTimeout(() => {
         timer = null;
-        void run();
+        void start();
       }, delayMs);
     },
     flush() {
-      if (!timer) return Promise.resolve();
+      const inFlight = running;
+      if (!timer) return inFlight ?? Promise.resolve();
       cancel();
-      return run();
+      const next = start();
+      return inFlight ? Promise.all([inFlight, next]).then(() => undefined) : next;
     },
     cancel,
   };
@@ -80,7 +94,11 @@ export function flushOnPageHide(
   };
 }
 
-/** `flushOnPageHide` on this page, when there is one (not under Node). */
-export function flushWhenThisPageHides(flush: () => Promise<void>): void {
+/**
+ * `flushOnPageHide` on this page, when there is one (not under Node), and inside the program
+ * also before it quits: the host waits for the flush before ending the process.
+ */
+export function flushBeforePageGoes(flush: () => Promise<void>): void {
   if (typeof window !== "undefined" && typeof document !== "undefined") flushOnPageHide(window, document, flush);
+  shellBridge()?.onBeforeQuit?.(flush);
 }

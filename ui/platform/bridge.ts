@@ -11,6 +11,8 @@ export interface ShellBridge {
   transformCallback(callback: (data: unknown) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
   unregisterListener(event: string, eventId: number): void;
+  /** Registers work the host waits for before the program ends; answers the function that removes it. */
+  onBeforeQuit?(handler: () => unknown): () => void;
 }
 
 declare global {

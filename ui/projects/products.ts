@@ -4,7 +4,7 @@ import { create } from "zustand";
 import { deepClone, newId } from "../app/helpers";
 import { toast } from "../app/store";
 import { getPlatform } from "../platform/platform";
-import { debouncedWrite, flushOnPageHide, flushWhenThisPageHides } from "../app/debouncedWrite";
+import { debouncedWrite, flushOnPageHide, flushBeforePageGoes } from "../app/debouncedWrite";
 import { useTemplateStore } from "../templates/userTemplates";
 import { isPageEmpty, type Project } from "./project";
 import { readOutsideLayout } from "./projectReader";
@@ -77,7 +77,7 @@ export function flushProductsOnHide(
   return flushOnPageHide(win, doc, flushProducts);
 }
 
-flushWhenThisPageHides(flushProducts);
+flushBeforePageGoes(flushProducts);
 
 export const useProductsStore = create<ProductsStore>()((set, get) => {
   function setProducts(products: Product[]): void {

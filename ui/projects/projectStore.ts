@@ -3,7 +3,7 @@
 // update that stamps `updatedAt`, records an undo step and schedules the autosave.
 import { freeze, produce } from "immer";
 import { create } from "zustand";
-import { debounced, flushWhenThisPageHides } from "../app/debouncedWrite";
+import { debounced, flushBeforePageGoes } from "../app/debouncedWrite";
 import { deepClone, errorText } from "../app/helpers";
 import { toast, useAppStore } from "../app/store";
 import { createCoalescer, pushFuture, pushPast } from "../app/undoHistory";
@@ -657,5 +657,5 @@ export function flushProjectAutosave(): Promise<void> {
   return autosave.flush();
 }
 
-flushWhenThisPageHides(flushProjectAutosave);
+flushBeforePageGoes(flushProjectAutosave);
 setLayoutOpener((project) => useProjectStore.getState().openProject(project));

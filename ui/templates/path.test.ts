@@ -60,6 +60,14 @@ describe("pathBounds", () => {
     for (const key of ["x", "y", "w", "h"] as const) expect(b[key]).toBeCloseTo(expected[key], 9);
   });
 
+  it("finds the turning point of a curve whose cubic term is only rounding noise", () => {
+    const b = pathBounds([
+      { t: "M", x: 0, y: 999.9999999997789 },
+      { t: "C", x1: 0, y1: 0, x2: 0, y2: 0, x: 0, y: 999.9999999997804 },
+    ]);
+    expect(b.y).toBeCloseTo(250, 6);
+  });
+
   it("of no path is empty", () => {
     expect(pathBounds([])).toEqual({ x: 0, y: 0, w: 0, h: 0 });
   });

@@ -52,14 +52,20 @@ function cubicExtremaParameters(p0: number, p1: number, p2: number, p3: number):
   const a = -p0 + 3 * p1 - 3 * p2 + p3;
   const b = 2 * (p0 - 2 * p1 + p2);
   const c = p1 - p0;
+  // Thresholds relative to the coordinates: a curve far from the origin leaves rounding
+  // noise in `a` that is not a real cubic term.
+  const tiny = 1e-12 * Math.max(1, Math.abs(p0), Math.abs(p1), Math.abs(p2), Math.abs(p3));
   const roots: number[] = [];
-  if (Math.abs(a) < 1e-12) {
-    if (Math.abs(b) > 1e-12) roots.push(-c / b);
+  if (Math.abs(a) < tiny) {
+    if (Math.abs(b) > tiny) roots.push(-c / b);
   } else {
     const disc = b * b - 4 * a * c;
     if (disc >= 0) {
-      const sq = Math.sqrt(disc);
-      roots.push((-b + sq) / (2 * a), (-b - sq) / (2 * a));
+      // The cancellation-free form of the quadratic formula: the textbook one loses the
+      // small root entirely when `a` is small against `b`.
+      const q = -0.5 * (b + (b < 0 ? -1 : 1) * Math.sqrt(disc));
+      roots.push(q / a);
+      if (q !== 0) roots.push(c / q);
     }
   }
   return roots.filter((t) => t > 0 && t < 1);

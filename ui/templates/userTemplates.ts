@@ -5,7 +5,7 @@ import { create } from "zustand";
 import { deepClone } from "../app/helpers";
 import { toast, useAppStore } from "../app/store";
 import { getPlatform } from "../platform/platform";
-import { debouncedWrite, flushOnPageHide, flushWhenThisPageHides } from "../app/debouncedWrite";
+import { debouncedWrite, flushOnPageHide, flushBeforePageGoes } from "../app/debouncedWrite";
 import { builtInTemplate, builtInTemplates } from "./catalogue";
 import { duplicateTemplate, type ReferenceImage, type Template } from "./template";
 import { parseTemplate } from "./templateFile";
@@ -73,7 +73,7 @@ export function flushUserTemplatesOnHide(
   return flushOnPageHide(win, doc, flushUserTemplates);
 }
 
-flushWhenThisPageHides(flushUserTemplates);
+flushBeforePageGoes(flushUserTemplates);
 
 function idList(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((id): id is string => typeof id === "string") : [];

@@ -88,8 +88,30 @@
     return eventId;
   }
 
+  // Work the page must finish before the program ends (pending saves). The host runs
+  // them when it is asked to quit and waits for them, up to a limit.
+  const quitHandlers = new Set();
+
+  function onBeforeQuit(handler) {
+    quitHandlers.add(handler);
+    return () => quitHandlers.delete(handler);
+  }
+
+  async function runBeforeQuit() {
+    await Promise.allSettled([...quitHandlers].map((handler) => Promise.resolve().then(handler)));
+  }
+
   Object.defineProperty(window, "__VARNEL__", {
-    value: Object.freeze({ invoke, transformCallback, unregisterCallback, unregisterListener, listen, deliver }),
+    value: Object.freeze({
+      invoke,
+      transformCallback,
+      unregisterCallback,
+      unregisterListener,
+      listen,
+      deliver,
+      onBeforeQuit,
+      runBeforeQuit,
+    }),
     writable: false,
     configurable: false,
   });

@@ -213,8 +213,12 @@ WebKitWebView* GtkShell::on_automation_create_view(WebKitAutomationSession*, gpo
 }
 
 void GtkShell::on_view_close(WebKitWebView*, gpointer data) {
-  // The driver closes its browsing context this way; the program then ends.
-  static_cast<GtkShell*>(data)->request_exit(0);
+  // The driver closes its browsing context this way; the program then ends. The page is
+  // going away already, so there is no before-quit work to wait for.
+  auto* self = static_cast<GtkShell*>(data);
+  self->quitting_ = true;
+  if (self->window_) gtk_widget_hide(self->window_);
+  self->finish_exit();
 }
 
 void GtkShell::run_javascript(const std::string& script) {
@@ -235,11 +239,46 @@ void GtkShell::run_blocking(std::function<void()> job) { pool_.submit(std::move(
 
 void GtkShell::request_exit(int code) {
   run_on_main_thread([this, code] {
+    if (quitting_) return;
+    quitting_ = true;
     exit_code_ = code;
-    leaving_ = true;
     if (window_) gtk_widget_hide(window_);
-    g_application_quit(G_APPLICATION(app_));
+    if (!view_) {
+      finish_exit();
+      return;
+    }
+    // The page may hold edits that are saved a moment after the last change: let it write them
+    // (the bridge runs its before-quit work), but never wait longer than the limit.
+    static constexpr char kBeforeQuit[] =
+        "const bridge = window.__VARNEL__;"
+        "if (bridge && bridge.runBeforeQuit) await bridge.runBeforeQuit();";
+    webkit_web_view_call_async_javascript_function(view_, kBeforeQuit, -1, nullptr, nullptr, nullptr, nullptr,
+                                                   on_before_quit_done, this);
+    exit_timeout_ = g_timeout_add(kBeforeQuitLimitMs, on_before_quit_timeout, this);
   });
+}
+
+void GtkShell::on_before_quit_done(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);  // a page that is gone or failing must not keep the program alive
+  static_cast<GtkShell*>(data)->finish_exit();
+}
+
+gboolean GtkShell::on_before_quit_timeout(gpointer data) {
+  auto* self = static_cast<GtkShell*>(data);
+  self->exit_timeout_ = 0;
+  self->finish_exit();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkShell::finish_exit() {
+  if (leaving_) return;
+  if (exit_timeout_) g_source_remove(exit_timeout_);
+  exit_timeout_ = 0;
+  leaving_ = true;
+  g_application_quit(G_APPLICATION(app_));
 }
 
 void GtkShell::reveal_main_window() {

@@ -59,6 +59,11 @@ class GtkShell final : public AppHandle {
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, gpointer self);
   static void on_view_close(WebKitWebView* view, gpointer self);
+  static void on_before_quit_done(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_before_quit_timeout(gpointer self);
+
+  // Ends the main loop once the page's before-quit work is done or took too long.
+  void finish_exit();
 
   void create_main_window();
   void run_javascript(const std::string& script);
@@ -75,6 +80,10 @@ class GtkShell final : public AppHandle {
   BlockingPool pool_;
   std::atomic<bool> leaving_{false};
   int exit_code_ = 0;
+  // Asked to quit: waiting for the page's before-quit work (see request_exit).
+  bool quitting_ = false;
+  guint exit_timeout_ = 0;
+  static constexpr guint kBeforeQuitLimitMs = 3000;
   bool started_ = false;
   // The window is first shown after the setup step, unless that step hid it
   // ("--background"): it never flashes up at a start in the tray.

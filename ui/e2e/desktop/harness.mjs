@@ -83,14 +83,18 @@ async function waitForPort(port, timeoutMs) {
 
 // Waits until the program in the driver's process group has ended on its own, so it
 // can write what it keeps (website data) before the group is stopped.
+function programRunning(groupId) {
+  return spawnSync("pgrep", ["-g", String(groupId), "-x", path.basename(BINARY).slice(0, 15)]).status === 0;
+}
+
+/** Answers whether the program of that process group ended within the time. */
 async function waitForProgramExit(groupId, timeoutMs) {
-  const name = path.basename(BINARY).slice(0, 15);
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    const found = spawnSync("pgrep", ["-g", String(groupId), "-x", name]).status === 0;
-    if (!found) return;
+    if (!programRunning(groupId)) return true;
     await new Promise((r) => setTimeout(r, 50));
   }
+  return false;
 }
 
 /** A fresh folder for a program's XDG data; pass it to several starts to keep data between them. */
@@ -213,9 +217,16 @@ export async function startProgram({ args = [], env = {}, home: sharedHome, desk
       if (result.code !== 0) throw new Error(`gdbus ${subcommand} ${args.join(" ")}: ${result.stderr}`);
       return result.stdout;
     },
+    /** Waits for the program to end by itself (after quit_app, say); answers whether it did in time. */
+    async exited(timeoutMs = 10_000) {
+      return waitForProgramExit(driverProcess.pid, timeoutMs);
+    },
     async stop() {
       try {
-        await driver.quit();
+        // A program that already ended has no window left for the driver to close.
+        await driver.quit().catch((error) => {
+          if (programRunning(driverProcess.pid)) throw error;
+        });
         await waitForProgramExit(driverProcess.pid, 10_000);
       } finally {
         if (driverProcess.exitCode === null && driverProcess.signalCode === null) {

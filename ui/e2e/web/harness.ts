@@ -2,6 +2,9 @@
 // 127.0.0.1: for what needs a real engine (canvas, workers, pdf.js, views). Outside the
 // program the interface runs on its web fallback platform.
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { createServer, type ViteDevServer } from "vite";
 
 const CHROMIUM = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
@@ -52,6 +55,14 @@ export async function startWebHarness(): Promise<WebHarness> {
     configFile: new URL("../../vite.config.ts", import.meta.url).pathname,
     logLevel: "error",
     server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false },
+    // Test files run side by side, each with its own server. A shared dependency cache, or a
+    // dependency found halfway through a run, makes Vite re-optimise and reload, and a module
+    // import in flight then fails. So each server has its own cache, fixed before the first page.
+    cacheDir: mkdtempSync(path.join(os.tmpdir(), "varnel-vite-")),
+    optimizeDeps: {
+      noDiscovery: true,
+      include: ["react", "react/jsx-dev-runtime", "react-dom", "react-dom/client", "zustand", "immer", "fflate", "pdf-lib"],
+    },
   });
   await server.listen();
   const address = server.httpServer?.address();
@@ -74,6 +85,7 @@ export async function startWebHarness(): Promise<WebHarness> {
       for (const context of contexts) await context.close().catch(() => {});
       await browser.close();
       await server.close();
+      rmSync(server.config.cacheDir, { recursive: true, force: true });
     },
   };
 }
