@@ -108,10 +108,10 @@ Answer list_printers_with(PrintBackend& backend) {
   return Answer::value(std::move(list));
 }
 
-Answer print_images_with(PrintBackend& backend, const std::string& command, const std::vector<std::string>& paths,
+Answer print_raster_job(PrintBackend& backend, const std::string& command, const std::vector<std::string>& paths,
                          double dpi, const Json& json) {
   VARNEL_TRY(options, read_options(command, json));
-  if (auto bad = check_printer_name(options.printer)) return Answer::reject(*bad);
+  if (auto bad = validate_printer_name(options.printer)) return Answer::reject(*bad);
   if (auto bad = check_raster_dpi(dpi)) return Answer::reject(*bad);
   if (paths.empty()) return Answer::reject("Nothing to print");
   VARNEL_TRY(ticket, make_ticket(options, PrintDocument::Raster));
@@ -130,7 +130,7 @@ Answer print_images_with(PrintBackend& backend, const std::string& command, cons
 
 Answer print_pdf_with(PrintBackend& backend, const std::string& command, const std::string& path, const Json& json) {
   VARNEL_TRY(options, read_options(command, json));
-  if (auto bad = check_printer_name(options.printer)) return Answer::reject(*bad);
+  if (auto bad = validate_printer_name(options.printer)) return Answer::reject(*bad);
   VARNEL_TRY(ticket, make_ticket(options, PrintDocument::Pdf));
 
   VARNEL_TRY(queue, backend.open_queue(options.printer));

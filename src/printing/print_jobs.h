@@ -22,7 +22,7 @@ std::vector<PrinterOption> job_options(const PrintOptions& options, const std::v
                                        PrintDocument document);
 
 Answer list_printers_with(PrintBackend& backend);
-Answer print_images_with(PrintBackend& backend, const std::string& command, const std::vector<std::string>& paths,
+Answer print_raster_job(PrintBackend& backend, const std::string& command, const std::vector<std::string>& paths,
                          double dpi, const Json& options);
 Answer print_pdf_with(PrintBackend& backend, const std::string& command, const std::string& path,
                       const Json& options);

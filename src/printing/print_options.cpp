@@ -120,7 +120,7 @@ Result<PrintOptions> read_print_options(const Json& object) {
   return options;
 }
 
-std::optional<std::string> check_printer_name(std::string_view name) {
+std::optional<std::string> validate_printer_name(std::string_view name) {
   // Names reach the scheduler and its log; a leading "-" would read as a command-line flag.
   if (name.empty() || name.size() > kLongestPrinterName || name.front() == '-' || has_control(name)) {
     return "Invalid printer name";

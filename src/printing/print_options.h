@@ -29,7 +29,7 @@ struct PrintOptions {
 Result<PrintOptions> read_print_options(const Json& object);
 
 // Each returns the failure text, or nothing when the value passes.
-std::optional<std::string> check_printer_name(std::string_view name);  // "Invalid printer name"
+std::optional<std::string> validate_printer_name(std::string_view name);  // "Invalid printer name"
 std::optional<std::string> check_raster_dpi(double dpi);                // "Invalid raster DPI"
 std::optional<std::string> check_paper_size(double width_mm, double height_mm);
 

@@ -102,10 +102,10 @@ TEST(PrintOptions, UnknownKeysAreIgnoredAndOptionalOnesDefault) {
 }
 
 TEST(PrintOptions, PrinterNamesOfUpTo512BytesPass) {
-  EXPECT_EQ(check_printer_name(std::string(512, 'p')), std::nullopt);
-  EXPECT_EQ(check_printer_name("Office_Laser/proof"), std::nullopt);
-  EXPECT_EQ(check_printer_name("Bürodrucker"), std::nullopt);
-  EXPECT_EQ(check_printer_name("a\x7f"), "Invalid printer name");
+  EXPECT_EQ(validate_printer_name(std::string(512, 'p')), std::nullopt);
+  EXPECT_EQ(validate_printer_name("Office_Laser/proof"), std::nullopt);
+  EXPECT_EQ(validate_printer_name("Bürodrucker"), std::nullopt);
+  EXPECT_EQ(validate_printer_name("a\x7f"), "Invalid printer name");
 }
 
 TEST(PrintOptions, CopiesAreClampedToOneTo999) {

@@ -7,7 +7,7 @@ import { slotCutPath } from "./contourCut";
 import { outlineBounds } from "./contourPlacement";
 import { contourBorder, isContourShape } from "./contourShapes";
 import { applyMatrix, type Point } from "./matrix";
-import { halfCellDiagonal, maskOfPolygons, packScaleFor, PackSheet, type PackMask } from "./packMask";
+import { halfCellDiagonal, maskOfPolygons, packCellsPerMm, packScaleFor, PackSheet, type PackMask } from "./packMask";
 import { flattenPath, type PathOp } from "./path";
 import { rectsIntersect } from "./polygon";
 import { registrationKeepOut } from "./registrationMarks";
@@ -37,6 +37,9 @@ const CURVE_SEGMENTS = 6;
 export function packClearanceFor(cellsPerMm: number): number {
   return halfCellDiagonal(cellsPerMm) + 2 * EDGE_ALLOWANCE;
 }
+
+/** The clearance on the usual grid (coarser grids of very large pages use more). */
+export const packClearance = packClearanceFor(packCellsPerMm);
 
 export function turnRotations(turn: TurnMode | string): number[] {
   const every = (step: number) => Array.from({ length: 360 / step }, (_, i) => i * step);
