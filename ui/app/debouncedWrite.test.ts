@@ -43,7 +43,7 @@ describe("debounced", () => {
     expect(run).toHaveBeenCalledTimes(1);
   });
 
-  it("a flush with newer work pending waits for the older write and the new one", async () => {
+  it("a flush with newer work pending starts it only after the older write, and waits for both", async () => {
     vi.useFakeTimers();
     const { run, finishNext } = controlledRun();
     const work = debounced(100, run);
@@ -52,10 +52,10 @@ describe("debounced", () => {
     work.schedule();
     let flushed = false;
     const flushing = work.flush().then(() => (flushed = true));
-    expect(run).toHaveBeenCalledTimes(2);
+    await Promise.resolve();
+    expect(run).toHaveBeenCalledTimes(1); // the newer write waits its turn
     finishNext();
-    await Promise.resolve();
-    await Promise.resolve();
+    await vi.waitFor(() => expect(run).toHaveBeenCalledTimes(2));
     expect(flushed).toBe(false);
     finishNext();
     await flushing;

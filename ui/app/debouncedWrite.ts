@@ -18,7 +18,8 @@ export interface Debounced {
 export function debounced(delayMs: number, run: () => Promise<void>): Debounced {
   let timer: ReturnType<typeof setTimeout> | null = null;
   // The run in progress: a flush that finds nothing scheduled still waits for it, so a caller
-  // about to quit or switch knows the last write has landed.
+  // about to quit or switch knows the last write has landed. Runs take turns, so an older
+  // write can never land after a newer one.
   let running: Promise<void> | null = null;
 
   function cancel(): void {
@@ -27,7 +28,8 @@ export function debounced(delayMs: number, run: () => Promise<void>): Debounced 
   }
 
   function start(): Promise<void> {
-    const current: Promise<void> = run().finally(() => {
+    const previous = running;
+    const current: Promise<void> = (previous ? previous.catch(() => undefined).then(run) : run()).finally(() => {
       if (running === current) running = null;
     });
     running = current;
@@ -43,11 +45,9 @@ export function debounced(delayMs: number, run: () => Promise<void>): Debounced 
       }, delayMs);
     },
     flush() {
-      const inFlight = running;
-      if (!timer) return inFlight ?? Promise.resolve();
+      if (!timer) return running ?? Promise.resolve();
       cancel();
-      const next = start();
-      return inFlight ? Promise.all([inFlight, next]).then(() => undefined) : next;
+      return start(); // after the run in progress, if any
     },
     cancel,
   };
