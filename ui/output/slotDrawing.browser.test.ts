@@ -179,9 +179,13 @@ describe("colour-adjusted photos", () => {
     expect(result).toEqual({ colours: ["red"], tileReads: [] });
   });
 
-  it("recolours a 400 mm slot at 600 dpi on a tile of 6000 px on its long side", async () => {
-    const result = await drawCase({ w: 400, h: 20, adjust: { saturation: -100 }, points: [[100, 5], [300, 15]] }, 600 / 25.4);
-    expect(result).toEqual({ colours: ["grey", "grey"], tileReads: [[6000, 300]] });
+  // At 307 mm, 307 × (6000 ÷ 307) comes out just above 6000.
+  it.each([
+    [400, [6000, 300]],
+    [307, [6000, 391]],
+  ])("recolours a %s mm slot at 600 dpi on a tile of 6000 px on its long side", async (w, tile) => {
+    const result = await drawCase({ w, h: 20, adjust: { saturation: -100 }, points: [[100, 5], [300, 15]] }, 600 / 25.4);
+    expect(result).toEqual({ colours: ["grey", "grey"], tileReads: [tile] });
   });
 });
 

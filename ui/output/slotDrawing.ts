@@ -174,7 +174,9 @@ export function drawAdjustedPhoto(
   let t = Math.max(0.5, finiteOr(pxPerMm, 0.5));
   const longest = Math.max(box.w, box.h);
   if (longest * t > MAX_TILE_PX) t = MAX_TILE_PX / longest;
-  const tile = createCanvas(Math.max(1, Math.ceil(box.w * t)), Math.max(1, Math.ceil(box.h * t)));
+  // The cap holds exactly: side × (6000 ÷ side) can come out a hair above 6000 and round up.
+  const tileSide = (side: number) => Math.max(1, Math.min(MAX_TILE_PX, Math.ceil(side * t)));
+  const tile = createCanvas(tileSide(box.w), tileSide(box.h));
   try {
     const { canvas, context: tileContext } = tile;
     const sx = canvas.width / box.w;
