@@ -207,7 +207,7 @@ describe("save and open commands", () => {
     pkg.setLayoutOpener((project) => opened.push(project));
     await pkg.openProjectFile(await pkg.writeProjectPackage(await fullLayout()));
     expect(opened.map((p) => p.name)).toEqual(["Summer Fête 2\u2033"]);
-    expect(toastTitles()).toEqual(["success: Opened \u201cSummer Fête 2\u2033\u201d"]);
+    expect(toastTitles()).toEqual(['success: Opened "Summer Fête 2\u2033"']);
     pkg.setLayoutOpener(null);
   });
 });

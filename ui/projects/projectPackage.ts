@@ -178,5 +178,5 @@ export async function openProjectFile(bytes: Uint8Array): Promise<void> {
   if (!openLayout) throw new Error("No layout view to open the project in.");
   const project = await readProjectPackage(bytes);
   openLayout(project);
-  toast("success", `Opened \u201c${project.name}\u201d`);
+  toast("success", `Opened "${project.name}"`);
 }

@@ -84,6 +84,12 @@ describe("addFiles", () => {
     expect([open().bin, store().past]).toEqual([[], []]);
   });
 
+  it("fills a photo that came twice in one import as often as its bin entry asks", async () => {
+    expect(await store().addFiles([file("cat x2.jpg"), file("cat.png")])).toEqual(["img_cat", "img_cat"]);
+    expect(open().bin).toEqual([{ imageId: "img_cat", quantity: 2 }]);
+    expect(shownPhotos()).toEqual(["img_cat", "img_cat", null, null]);
+  });
+
   it("names the file of a failure that is not a decoding error", async () => {
     await store().addFiles([file("locked.jpg"), file("a.jpg"), file("b.jpg"), file("broken1.jpg"), file("broken2.jpg")]);
     expect(toasts()[0]).toEqual([

@@ -96,10 +96,13 @@ export async function addPhotoFiles(store: StoreAccess, files: File[], options: 
   return ids;
 }
 
-/** Each photo as many times as its bin entry asks (once without an entry), with its sticker size. */
+/**
+ * Each photo as many times as its bin entry asks (once without an entry), with its sticker size.
+ * A photo that came twice in one import (the same bytes under two names) is still one photo.
+ */
 function copiesWanted(project: Project, ids: readonly string[]): FillItem[] {
   const items: FillItem[] = [];
-  for (const imageId of ids) {
+  for (const imageId of new Set(ids)) {
     const entry = project.bin.find((e) => e.imageId === imageId);
     const copies = entry ? Math.max(0, Math.floor(entry.quantity) || 0) : 1;
     for (let i = 0; i < copies; i++) items.push(entry?.size !== undefined ? { imageId, size: entry.size } : { imageId });

@@ -523,6 +523,6 @@ describe("a layout with every field", () => {
   it("opens a package file in the store", async () => {
     await openProjectFile(await writeProjectPackage(await storedLayout()));
     expect(open().name).toBe("Summer Fête 2\u2033");
-    expect(toasts()).toContainEqual(["success", "Opened \u201cSummer Fête 2\u2033\u201d", undefined]);
+    expect(toasts()).toContainEqual(["success", 'Opened "Summer Fête 2\u2033"', undefined]);
   });
 });

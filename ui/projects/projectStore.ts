@@ -318,6 +318,8 @@ export const useProjectStore = create<ProjectStore>()((set, get) => {
         const copy = { ...deepClone(project.pages[index]), id: createPage().id };
         draft.pages.splice(index + 1, 0, copy);
       });
+      // Another sheet is shown: a selection kept from the old one could name stickers the new
+      // sheet does not have, and filling it would leave contents without a slot.
       set({ page: index + 1, selection: [] });
     },
 
