@@ -28,6 +28,7 @@ async function embeddedIcon(env) {
 async function trayReady(env) {
   await waitUntil(async () => (await xdotool(env, "search", "--onlyvisible", "--class", "trayer")) || null, {
     what: "the tray to appear",
+    timeoutMs: 30_000, // trayer starts slowly while the other test programs load the machine
   });
 }
 
