@@ -101,9 +101,17 @@ describe("tray menu: quit", () => {
     try {
       // Started in the background, so no window covers the tray.
       const ended = runToEnd("dbus-run-session", ["--", process.env.VARNEL_E2E_BINARY, "--background"],
-                             { env: programEnv });
+                             { env: programEnv, timeout: 60_000 });
+      let finished = false;
+      ended.then(() => (finished = true));
       const icon = await embeddedIcon(env);
-      await chooseFromMenu(env, icon, "quit");
+      // On a loaded machine the menu can map after the keys were sent; then it is chosen again.
+      for (let attempt = 1; attempt <= 3 && !finished; attempt++) {
+        await chooseFromMenu(env, icon, "quit");
+        await waitUntil(() => finished, { what: "the program to end", timeoutMs: 10_000 }).catch(() =>
+          xdotool(env, "key", "Escape"),
+        );
+      }
       const result = await ended;
       assert.equal(result.code, 0, result.stderr);
     } finally {
