@@ -4,6 +4,7 @@ import { zipSync } from "fflate";
 import { errorText, slugify } from "../app/helpers";
 import { toast } from "../app/store";
 import { getPlatform } from "../platform/platform";
+import { fileExtension } from "../projects/fileNames";
 import type { Project } from "../projects/project";
 import type { CalibrationCorrection } from "./calibrationMatrix";
 import { cutFiles, type CutFileType } from "./cutFiles";
@@ -20,11 +21,6 @@ export function exportBaseName(layoutName: string): string {
   return slugify(layoutName) || "varnel";
 }
 
-function extensionOf(name: string): string {
-  const dot = name.lastIndexOf(".");
-  return dot < 0 ? "" : name.slice(dot + 1);
-}
-
 /**
  * Saves one file as it is, or several as a ZIP of stored entries, and confirms with a notice
  * naming `label` ("Sticker" → "Sticker exported" or "3 stickers exported"). Answers the chosen
@@ -37,7 +33,7 @@ export async function saveExportFiles(files: ExportFiles, archiveName: string, l
   let path: string | null;
   if (names.length === 1) {
     const [name] = names;
-    const extension = extensionOf(name);
+    const extension = fileExtension(name);
     path = await platform.saveFile(files[name], name, [{ name: extension.toUpperCase(), extensions: [extension] }]);
   } else {
     // Pictures and PDFs hardly compress; storing keeps big archives quick to write.

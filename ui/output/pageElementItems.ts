@@ -1,6 +1,7 @@
 // Placing a template's page elements on a sheet and turning them into display items: texts
 // with their placeholders filled, lines and pictures, once per page or beside every slot;
 // their selection boxes for the Designer; and the order-number label automation adds.
+import { fileStem } from "../projects/fileNames";
 import { pathContext, type PathContext } from "../projects/jsonPath";
 import type { ImageMeta } from "../projects/imageMeta";
 import { listPlaceholders, renderTemplate } from "../projects/placeholders";
@@ -120,11 +121,6 @@ export function usesOrderPlaceholder(template: Pick<Template, "elements">): bool
         return operand === "$order" || operand === "$orders";
       }),
   );
-}
-
-function fileStem(name: string): string {
-  const dot = name.lastIndexOf(".");
-  return dot > 0 ? name.slice(0, dot) : name;
 }
 
 function contextDate(date: PageContext["date"]): Date {

@@ -17,6 +17,12 @@ export function fileExtension(name: string): string {
   return rest.toLowerCase();
 }
 
+/** The name without its last extension; a name that only begins with "." keeps it. */
+export function fileStem(name: string): string {
+  const dot = name.lastIndexOf(".");
+  return dot > 0 ? name.slice(0, dot) : name;
+}
+
 export function isImageFile(name: string): boolean {
   return imageExtensions.includes(fileExtension(name));
 }

@@ -9,8 +9,9 @@ const platform = {
 vi.mock("../platform/platform", () => ({ getPlatform: () => platform }));
 
 const { useAppStore } = await import("../app/store");
+const { flushOnPageHide } = await import("../app/debouncedWrite");
 const { useTemplateStore } = await import("../templates/userTemplates");
-const { flushProducts, flushProductsOnHide, openLayoutContext, openProductLayout, saveAsProduct, useProductsStore, PRODUCTS_KEY } =
+const { flushProducts, openLayoutContext, openProductLayout, saveAsProduct, useProductsStore, PRODUCTS_KEY } =
   await import("./products");
 const { useProjectStore } = await import("./projectStore");
 const { filledLayout, readStoredLayout } = await import("./productsTestKit");
@@ -88,7 +89,7 @@ describe("saving", () => {
   ])("writes a pending change at once when %s", async (_when, event, visibilityState) => {
     const win = new EventTarget();
     const doc = Object.assign(new EventTarget(), { visibilityState });
-    const stop = flushProductsOnHide(win, doc);
+    const stop = flushOnPageHide(win, doc, flushProducts);
     store().saveLayout(filledLayout([{ s1: "img_a" }]), { name: "A" });
     (event === "pagehide" ? win : doc).dispatchEvent(new Event(event));
     await Promise.resolve();

@@ -4,7 +4,7 @@ import { create } from "zustand";
 import { deepClone, newId } from "../app/helpers";
 import { toast } from "../app/store";
 import { getPlatform } from "../platform/platform";
-import { debouncedWrite, flushOnPageHide, flushBeforePageGoes } from "../app/debouncedWrite";
+import { debouncedWrite, flushBeforePageGoes } from "../app/debouncedWrite";
 import { useTemplateStore } from "../templates/userTemplates";
 import { isPageEmpty, type Project } from "./project";
 import { readOutsideLayout } from "./projectReader";
@@ -67,14 +67,6 @@ const storedList = debouncedWrite({
 /** Writes a pending change at once; nothing to do when none is pending. */
 export function flushProducts(): Promise<void> {
   return storedList.flush();
-}
-
-/** Flushes the pending write when the page is hidden or unloaded; answers the function that stops it. */
-export function flushProductsOnHide(
-  win: Parameters<typeof flushOnPageHide>[0],
-  doc: Parameters<typeof flushOnPageHide>[1],
-): () => void {
-  return flushOnPageHide(win, doc, flushProducts);
 }
 
 flushBeforePageGoes(flushProducts);

@@ -1,7 +1,8 @@
 // Cut paths of contour (die-cut sticker) slots: the photo's outline as placed in the slot,
 // grown by the sticker's border, nearby parts bridged, smoothed into cubic curves.
 import { translateMatrix, type Matrix, type Point } from "./matrix";
-import { flattenPath, transformPath, type PathOp, type Polygon } from "./path";
+import { flattenPath, transformPath, type PathOp, type Polygon, type Rect } from "./path";
+import { polygonsBounds } from "./polygon";
 import { shapePath } from "./shapes";
 import { contourBorder, isContourShape } from "./contourShapes";
 import { contourPlacement, contourZoom, parsedOutline, placementMatrix, type ContourSlot } from "./contourPlacement";
@@ -89,29 +90,6 @@ interface CutRaster {
   originY: number;
 }
 
-interface Extent {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
-
-function polygonsExtent(polygons: readonly Polygon[]): Extent {
-  let left = Infinity;
-  let top = Infinity;
-  let right = -Infinity;
-  let bottom = -Infinity;
-  for (const polygon of polygons) {
-    for (const p of polygon) {
-      left = Math.min(left, p.x);
-      top = Math.min(top, p.y);
-      right = Math.max(right, p.x);
-      bottom = Math.max(bottom, p.y);
-    }
-  }
-  return { left, top, width: right - left, height: bottom - top };
-}
-
 function toPixels(polygons: readonly Polygon[], raster: Pick<CutRaster, "k" | "originX" | "originY">): Polygon[] {
   const { k, originX, originY } = raster;
   return polygons.map((polygon) => polygon.map((p) => ({ x: (p.x - originX) * k, y: (p.y - originY) * k })));
@@ -119,13 +97,13 @@ function toPixels(polygons: readonly Polygon[], raster: Pick<CutRaster, "k" | "o
 
 // The outline grown by the border on a raster; a bridging distance e > 0 also closes gaps
 // narrower than about 2e (grown by b + e, then shrunk by e).
-function cutRaster(outer: readonly Polygon[], extent: Extent, border: number, bridging: number): CutRaster {
-  const longest = Math.max(extent.width, extent.height);
+function cutRaster(outer: readonly Polygon[], extent: Rect, border: number, bridging: number): CutRaster {
+  const longest = Math.max(extent.w, extent.h);
   const margin = border + bridging + 1;
   const k = Math.min(MAX_PX_PER_MM, MAX_RASTER_PX / (longest + 2 * margin));
-  const width = Math.max(1, Math.ceil((extent.width + 2 * margin) * k));
-  const height = Math.max(1, Math.ceil((extent.height + 2 * margin) * k));
-  const raster = { k, originX: extent.left - margin, originY: extent.top - margin };
+  const width = Math.max(1, Math.ceil((extent.w + 2 * margin) * k));
+  const height = Math.max(1, Math.ceil((extent.h + 2 * margin) * k));
+  const raster = { k, originX: extent.x - margin, originY: extent.y - margin };
   let mask = rasterisePolygons(toPixels(outer, raster), width, height);
   mask = dilateMask(mask, width, height, (border + bridging) * k + 0.5);
   if (bridging > 0) mask = erodeMask(mask, width, height, bridging * k);
@@ -166,8 +144,8 @@ function placedShapes(outline: ImageOutline, matrix: Matrix): PlacedShapes {
 }
 
 function rasterCut(shapes: PlacedShapes, border: number): PathOp[] {
-  const extent = polygonsExtent(shapes.outer);
-  const longest = Math.max(extent.width, extent.height);
+  const extent = polygonsBounds(shapes.outer)!; // callers pass at least one outer polygon
+  const longest = Math.max(extent.w, extent.h);
   let raster = cutRaster(shapes.outer, extent, border, 0);
   for (const bridging of BRIDGING_STEPS_MM) {
     if (bridging > longest / 2 || countComponents(raster.mask, raster.width, raster.height) <= 1) break;

@@ -1,6 +1,7 @@
 // The occupancy grid the sticker packer works on: outlines rasterised into masks stored as runs
 // of set cells, and sheets whose signed run table lets a failed test jump past whole stretches.
 import type { Point } from "./matrix";
+import { polygonsBounds } from "./polygon";
 import { fillHoles, rasterisePolygons } from "./traceMask";
 
 /** An outline rasterised on the packing grid. */
@@ -42,22 +43,12 @@ export function halfCellDiagonal(cellsPerMm: number): number {
 /** The mask of polygons given in mm (even-odd rule, enclosed holes filled). */
 export function maskOfPolygons(polygons: readonly (readonly Point[])[], cellsPerMm = packCellsPerMm): PackMask {
   const k = cellsPerMm;
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  for (const ring of polygons) {
-    for (const p of ring) {
-      if (!Number.isFinite(p.x) || !Number.isFinite(p.y)) continue;
-      minX = Math.min(minX, p.x);
-      minY = Math.min(minY, p.y);
-      maxX = Math.max(maxX, p.x);
-      maxY = Math.max(maxY, p.y);
-    }
-  }
-  if (minX === Infinity) return { w: 1, h: 1, rows: [[]], ox: 0, oy: 0, cells: 0 };
-  const ox = Math.floor(minX * k) / k;
-  const oy = Math.floor(minY * k) / k;
+  const bounds = polygonsBounds(polygons);
+  if (!bounds) return { w: 1, h: 1, rows: [[]], ox: 0, oy: 0, cells: 0 };
+  const maxX = bounds.x + bounds.w;
+  const maxY = bounds.y + bounds.h;
+  const ox = Math.floor(bounds.x * k) / k;
+  const oy = Math.floor(bounds.y * k) / k;
   const w = Math.max(1, Math.ceil((maxX - ox) * k));
   const h = Math.max(1, Math.ceil((maxY - oy) * k));
   const rings = polygons.map((ring) => ring.map((p) => ({ x: (p.x - ox) * k, y: (p.y - oy) * k })));

@@ -7,9 +7,10 @@ const platform = {
 vi.mock("../platform/platform", () => ({ getPlatform: () => platform }));
 
 const { useAppStore } = await import("../app/store");
+const { flushOnPageHide } = await import("../app/debouncedWrite");
 const { builtInTemplate, builtInTemplates } = await import("./catalogue");
 const { TemplateError } = await import("./templateFile");
-const { flushUserTemplates, flushUserTemplatesOnHide, useTemplateStore, USER_TEMPLATES_KEY } = await import(
+const { flushUserTemplates, useTemplateStore, USER_TEMPLATES_KEY } = await import(
   "./userTemplates"
 );
 
@@ -132,7 +133,7 @@ describe("writing", () => {
   ])("writes the pending change at once when %s", async (_, leave) => {
     const win = new EventTarget();
     const doc = new FakeDocument();
-    const stop = flushUserTemplatesOnHide(win, doc);
+    const stop = flushOnPageHide(win, doc, flushUserTemplates);
     await loadWith([]);
     store().importJson(stored("x"));
     doc.dispatchEvent(new Event("visibilitychange")); // still visible: nothing happens

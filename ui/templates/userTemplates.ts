@@ -5,7 +5,7 @@ import { create } from "zustand";
 import { deepClone } from "../app/helpers";
 import { toast, useAppStore } from "../app/store";
 import { getPlatform } from "../platform/platform";
-import { debouncedWrite, flushOnPageHide, flushBeforePageGoes } from "../app/debouncedWrite";
+import { debouncedWrite, flushBeforePageGoes } from "../app/debouncedWrite";
 import { builtInTemplate, builtInTemplates } from "./catalogue";
 import { duplicateTemplate, type ReferenceImage, type Template } from "./template";
 import { parseTemplate } from "./templateFile";
@@ -63,14 +63,6 @@ const storedList = debouncedWrite({
 /** Writes a pending change at once; nothing to do when none is pending. */
 export function flushUserTemplates(): Promise<void> {
   return storedList.flush();
-}
-
-/** Flushes the pending write when the page is hidden or unloaded; answers the function that stops it. */
-export function flushUserTemplatesOnHide(
-  win: Parameters<typeof flushOnPageHide>[0],
-  doc: Parameters<typeof flushOnPageHide>[1],
-): () => void {
-  return flushOnPageHide(win, doc, flushUserTemplates);
 }
 
 flushBeforePageGoes(flushUserTemplates);
